@@ -215,6 +215,7 @@ status_code OpenOutput(const char *name, uint32_t flags, uint32_t tag) {
 
     output_stream.file = std::fopen(name, output_stream.hex_text ? "w+" : "w+b");
     if (output_stream.file == nullptr) return tplex::refuse_open(diagnostics, name);
+    table_output.made = tplex::identify_open_file(output_stream.file);
     // The file exists before the tables: after these failures it stays, empty.
     if (!tplex::prepare_store()) {
         return tplex::fail(TPLEX_OUT_NO_MEMORY_TABLES,
@@ -366,7 +367,9 @@ status_code CloseOutput(void) {
 status_code AbandonOutput(uint32_t free_tables) {
     if (!table_output.open) return TPLEX_OUT_NOT_OPEN;
     tplex::close_output_file();  // does nothing when a failure already closed it
-    std::remove(table_output.name);
+    // By name, but only the file this output made: the name may be a link,
+    // a device or a FIFO, or another file may have taken it since.
+    tplex::remove_if_same_file(table_output.name, table_output.made);
     table_output.open = false;
     if (free_tables != 0) FreeOutputTables();
     return TPLEX_OK;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "table_output/file_identity.h"
 #include "table_output/output_stream.h"
 
 namespace tplex {
@@ -46,6 +47,7 @@ struct table_output_state {
     bool open;
     std::uint32_t tag;
     char name[output_name_size];  // for AbandonOutput
+    file_identity made;           // the file OpenOutput made, the only one AbandonOutput deletes
 };
 
 extern table_output_state table_output;

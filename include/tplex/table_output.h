@@ -59,7 +59,13 @@ status_code OpenOutput(const char *name, uint32_t flags, uint32_t tag);
 status_code CloseOutput(void);
 /* Closes (unless a failure already did) and deletes the table file; with
  * free_tables non-zero also FreeOutputTables(). TPLEX_OUT_NOT_OPEN, doing
- * nothing, when no output is open. */
+ * nothing, when no output is open.
+ * It deletes only the file that its OpenOutput made: OpenOutput remembers
+ * that file's identity (device and inode; on Windows volume and file
+ * index), and the name is removed only while it still names that same
+ * regular file. A name that is a symbolic link, a device node or a FIFO,
+ * or that another file has taken since, is left alone (the output is
+ * abandoned all the same). */
 status_code AbandonOutput(uint32_t free_tables);
 /* Releases the string store and the reference table; always 0. The output
  * file is not touched: an output still open goes on without the references

@@ -209,11 +209,31 @@ TEST_F(Output, WriteAndSeekFailures) {
     EXPECT_EQ(CloseOutput(), TPLEX_OUT_WRITE_FAILED);
     EXPECT_EQ(err.text(), "sg_TableOutput: Fatal erorr: Write byte error\n");
     EXPECT_EQ(AbandonOutput(0), TPLEX_OK);
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    ASSERT_EQ(unlink(path.c_str()) + mkfifo(path.c_str(), 0600), 0);  // the link was left
     open();  // no diagnostics
     Capture out;
     EXPECT_EQ(CloseOutput(), TPLEX_OUT_SEEK_FAILED);
     EXPECT_EQ(out.text(), "sg_TableOutput: File seek failed - error = -1\n");
+}
+
+// AbandonOutput deletes the file its OpenOutput made, never what the name is now.
+TEST_F(Output, AbandonDeletesOnlyTheFileItMade) {
+    const std::string moved = dir.path + "/moved";
+    const std::function<void()> none = [] {};
+    const std::tuple<std::function<void()>, std::function<void()>, bool> cases[] = {
+        {none, none, true},                                                 // its own file
+        {[&] { ASSERT_EQ(symlink(moved.c_str(), path.c_str()), 0); }, none, false},  // a link
+        {[&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, none, false},            // a FIFO
+        {none, [&] { std::rename(path.c_str(), moved.c_str()), dir.write("out.tbl", "new"); },
+         false}};  // a file that has taken the name since
+    for (int i = 0; i < 4; ++i) {
+        const auto &[before, after, deleted] = cases[i];
+        before(), open(), WriteUInt8(1), after();
+        EXPECT_EQ(AbandonOutput(0), TPLEX_OK);
+        struct stat st {};
+        EXPECT_EQ(lstat(path.c_str(), &st) != 0, deleted) << "case " << i;
+        std::remove(path.c_str());
+    }
 }
 #endif
 

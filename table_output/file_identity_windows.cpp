@@ -1,0 +1,41 @@
+// File identity on Windows: the volume serial number and the file index of
+// GetFileInformationByHandle. The name is opened without following a
+// reparse point (a symbolic link or junction), so a link is seen as itself.
+#include <io.h>
+#include <windows.h>
+
+#include "table_output/file_identity.h"
+
+namespace tplex {
+
+namespace {
+
+// Regular: a disk file that is neither a folder nor a reparse point.
+file_identity identify_handle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+        GetFileInformationByHandle(handle, &info) == 0 ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        return file_identity{false, 0, 0};
+    }
+    return file_identity{true, info.dwVolumeSerialNumber,
+                         std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+}
+
+}  // namespace
+
+file_identity identify_open_file(std::FILE *file) {
+    if (file == nullptr) return file_identity{false, 0, 0};
+    return identify_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
+}
+
+void remove_if_same_file(const char *name, const file_identity &made) {
+    if (!made.regular) return;
+    HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const file_identity now = identify_handle(handle);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (now.regular && now.device == made.device && now.index == made.index) DeleteFileA(name);
+}
+
+}  // namespace tplex
