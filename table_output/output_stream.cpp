@@ -80,6 +80,7 @@ namespace {
 status_code put_file_byte(std::uint8_t b) {
     output_stream_state &s = output_stream;
     if (s.file == nullptr) return TPLEX_OUT_WRITE_FAILED;  // reported when it closed
+    if (s.offset == max_offset) return fail_write();  // see max_offset
     if (!s.hex_text) {
         if (std::fputc(b, s.file) == EOF) return fail_write();
     } else {
@@ -96,6 +97,7 @@ status_code put_file_byte(std::uint8_t b) {
 // full. A failed allocation loses the byte and leaves the offset.
 status_code put_memory_byte(std::uint8_t b) {
     output_stream_state &s = output_stream;
+    if (s.offset == max_offset) return TPLEX_OUT_NO_MEMORY_CHUNK;  // the image can grow no more
     byte_chunk *chunk = s.memory_current;
     if (chunk->used == chunk_size) {
         byte_chunk *next = new_chunk();

@@ -15,6 +15,12 @@ namespace tplex {
 inline constexpr std::uint32_t chunk_size = 10000;  // data bytes of a byte_chunk
 inline constexpr std::uint32_t block_stack_size = 100;
 inline constexpr std::uint8_t fill_byte = 0x3C;  // alignment and block fill
+// The last offset a byte can reach. Offsets, the table's length and every
+// position it records are 32 bits wide, so a byte that would carry the
+// offset past this fails as its sink's own failure instead of wrapping to 0:
+// TPLEX_OUT_WRITE_FAILED for the table file (closing it, as any failed write
+// does), TPLEX_OUT_NO_MEMORY_CHUNK for a memory image (the byte is lost).
+inline constexpr std::uint32_t max_offset = 0xFFFFFFFFu;
 
 // A link of the string store or of memory output. Chunks are appended,
 // never moved or reallocated.

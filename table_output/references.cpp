@@ -327,6 +327,12 @@ status_code AddToStringStore(uint32_t *out_position, const char *text) {
     if (tplex::too_long(text)) return TPLEX_OUT_STRING_TOO_LONG;
     tplex::string_store &store = table_output.store;
     uint32_t needed = static_cast<uint32_t>(std::strlen(text)) + 1;
+    // Positions are 32 bits wide: a string that would carry the total past
+    // them fails as a store that can take no more, and the output fails.
+    if (needed > tplex::max_offset - store.total) {
+        return tplex::fail(TPLEX_OUT_NO_MEMORY_CHUNK,
+                           "sg_TableOutput (StoreString): Failed to malloc StringStore\n");
+    }
     if (store.current == nullptr || needed > tplex::chunk_size - store.current->used) {
         tplex::byte_chunk *chunk = tplex::new_chunk();
         if (chunk == nullptr) {

@@ -80,7 +80,10 @@ status_code FreeOutputTables(void);
 /* Each writer fills first (alignment switch on: 16-bit values to an even
  * offset, 32-bit values to a multiple of 4, with 0x3C), then writes its bytes
  * lowest first. TPLEX_OUT_WRITE_FAILED when a byte cannot reach the file, or
- * when no file is open for writing. */
+ * when no file is open for writing. Offsets are 32 bits wide: a byte that
+ * would carry the offset past 0xFFFFFFFF fails instead of wrapping, with
+ * TPLEX_OUT_WRITE_FAILED in a table file (which it closes, as any failed
+ * write does) and TPLEX_OUT_NO_MEMORY_CHUNK in a memory image. */
 status_code WriteInt8(int8_t v);
 status_code WriteUInt8(uint8_t v);
 status_code WriteInt16(int16_t v);
@@ -122,7 +125,9 @@ status_code WriteReference(uint32_t *out_id, uint32_t id);
  * TPLEX_OUT_STRING_TOO_LONG, with nothing written or stored, for a text of
  * 10000 characters or more. A null text stores an empty string. */
 status_code StoreString(const char *text);
-/* Stores a text in the string store and gives its 1-based position. */
+/* Stores a text in the string store and gives its 1-based position.
+ * TPLEX_OUT_NO_MEMORY_CHUNK, closing the file, when no chunk can be had or
+ * when the store's total would pass 32 bits. */
 status_code AddToStringStore(uint32_t *out_position, const char *text);
 
 /* ------------------------------------------------------------------------ */

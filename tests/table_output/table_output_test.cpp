@@ -194,6 +194,27 @@ TEST_F(Output, FailureCodesAndMessages) {
     EXPECT_EQ(OpenOutput(nullptr, 0, 0), TPLEX_OUT_CANNOT_OPEN);
 }
 
+// A byte, a string or an image that would carry an offset past 32 bits fails
+// (the output failed: later bytes fail too) instead of wrapping around to 0.
+TEST_F(Output, ThirtyTwoBitLimits) {
+    auto near = [](std::uint32_t left) { output_stream.offset = 0xFFFFFFFFu - left; };
+    const std::tuple<std::function<status_code()>, status_code, status_code> cases[] = {
+        {[&] { return near(1), WriteUInt8(1) | WriteUInt8(2); }, TPLEX_OUT_WRITE_FAILED,
+         TPLEX_OUT_WRITE_FAILED},
+        {[&] { return WriteUInt8(1), near(2), CloseOutput(); }, TPLEX_OUT_WRITE_FAILED,
+         TPLEX_OUT_WRITE_FAILED},  // the fill before the string table
+        {[] { return table_output.store.total = 0xFFFFFFFEu, StoreString("a"); },
+         TPLEX_OUT_NO_MEMORY_CHUNK, TPLEX_OUT_WRITE_FAILED},
+        {[&] { return AbandonOutput(0), StartMemoryOutput(), near(1), WriteUInt16(1); },
+         TPLEX_OUT_NO_MEMORY_CHUNK, TPLEX_OUT_NO_MEMORY_CHUNK}};
+    for (const auto &[run, code, later] : cases) {
+        open();
+        EXPECT_EQ(run(), code);
+        EXPECT_EQ(PutByte(0), later);
+        AbandonOutput(0), FreeMemoryOutput();
+    }
+}
+
 // A full disk is never success, reported once; a failed seek goes to standard output.
 #ifndef _WIN32  // no full device (/dev/full) nor unseekable file (a FIFO) on Windows
 TEST_F(Output, WriteAndSeekFailures) {
