@@ -24,6 +24,7 @@ void set_output_switches(std::uint32_t flags) {
 // EndBlock within one output.
 void begin_stream() {
     output_stream.offset = 0;
+    output_stream.status = TPLEX_OK;
 }
 
 void report(const char *format, ...) {
@@ -40,19 +41,33 @@ void close_output_file() {
     output_stream.file = nullptr;
 }
 
-status_code fail_write() {
-    close_output_file();
-    report("sg_TableOutput: Fatal erorr: Write byte error\n");
-    return TPLEX_OUT_WRITE_FAILED;
+status_code failed_answer() {
+    return output_stream.memory ? output_stream.status : TPLEX_OUT_WRITE_FAILED;
 }
 
-status_code fill_to(std::uint32_t boundary, std::uint8_t fill) {
-    // Ends: every successful PutByte advances the offset.
-    while (output_stream.offset % boundary != 0) {
-        status_code status = PutByte(fill);
-        if (status != TPLEX_OK) return status;
+status_code fail_stream(status_code code) {
+    if (output_stream.status == TPLEX_OK) output_stream.status = code;
+    return code;
+}
+
+status_code fail_output(status_code code, const char *format, ...) {
+    close_output_file();
+    if (output_stream.diagnostics) {
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(stderr, format, args);
+        va_end(args);
     }
-    return TPLEX_OK;
+    return fail_stream(code);
+}
+
+status_code fail_write() {
+    return fail_output(TPLEX_OUT_WRITE_FAILED, "sg_TableOutput: Fatal erorr: Write byte error\n");
+}
+
+void fill_to(std::uint32_t boundary, std::uint8_t fill) {
+    // Ends: every PutByte either advances the offset or fails the stream.
+    while (output_stream.offset % boundary != 0 && !output_failed()) PutByte(fill);
 }
 
 byte_chunk *new_chunk() {
@@ -79,7 +94,8 @@ namespace {
 // failures are detected like raw ones, so a full disk never passes silently.
 status_code put_file_byte(std::uint8_t b) {
     output_stream_state &s = output_stream;
-    if (s.file == nullptr) return TPLEX_OUT_WRITE_FAILED;  // reported when it closed
+    // No file open for writing: the byte fails the stream, with no message.
+    if (s.file == nullptr) return fail_stream(TPLEX_OUT_WRITE_FAILED);
     if (s.offset == max_offset) return fail_write();  // see max_offset
     if (!s.hex_text) {
         if (std::fputc(b, s.file) == EOF) return fail_write();
@@ -94,14 +110,15 @@ status_code put_file_byte(std::uint8_t b) {
 }
 
 // The memory sink: appends, starting a new chunk when the current one is
-// full. A failed allocation loses the byte and leaves the offset.
+// full. A failed allocation loses the byte and leaves the offset; nothing is
+// closed, but the image fails: a later byte would land one place too early.
 status_code put_memory_byte(std::uint8_t b) {
     output_stream_state &s = output_stream;
-    if (s.offset == max_offset) return TPLEX_OUT_NO_MEMORY_CHUNK;  // the image can grow no more
+    if (s.offset == max_offset) return fail_stream(TPLEX_OUT_NO_MEMORY_CHUNK);  // no more room
     byte_chunk *chunk = s.memory_current;
     if (chunk->used == chunk_size) {
         byte_chunk *next = new_chunk();
-        if (next == nullptr) return TPLEX_OUT_NO_MEMORY_CHUNK;
+        if (next == nullptr) return fail_stream(TPLEX_OUT_NO_MEMORY_CHUNK);
         chunk->link = next;
         s.memory_current = chunk = next;
     }
@@ -116,15 +133,10 @@ status_code put_memory_byte(std::uint8_t b) {
 // Writes the low `bytes` bytes of v, lowest first, after filling to `align`
 // when the alignment switch is on.
 status_code write_le(std::uint32_t v, int bytes, std::uint32_t align) {
-    if (output_stream.align && align > 1) {
-        status_code status = fill_to(align);
-        if (status != TPLEX_OK) return status;
-    }
-    for (int i = 0; i < bytes; ++i) {
-        status_code status = PutByte(static_cast<std::uint8_t>(v >> (8 * i)));
-        if (status != TPLEX_OK) return status;
-    }
-    return TPLEX_OK;
+    if (output_failed()) return failed_answer();
+    if (output_stream.align && align > 1) fill_to(align);
+    for (int i = 0; i < bytes; ++i) PutByte(static_cast<std::uint8_t>(v >> (8 * i)));
+    return output_stream.status;
 }
 
 }  // namespace
@@ -135,7 +147,10 @@ using tplex::output_stream;
 
 extern "C" {
 
+// Every byte of the module comes this way, so none is written once the
+// stream has failed.
 status_code PutByte(uint8_t b) {
+    if (tplex::output_failed()) return tplex::failed_answer();
     return output_stream.memory ? tplex::put_memory_byte(b) : tplex::put_file_byte(b);
 }
 
@@ -159,7 +174,9 @@ status_code WriteUInt32(uint32_t v) {
 }
 
 status_code AlignOutput(uint32_t boundary) {
-    return tplex::fill_to(boundary == 2 ? 2 : 4);
+    if (tplex::output_failed()) return tplex::failed_answer();
+    tplex::fill_to(boundary == 2 ? 2 : 4);
+    return output_stream.status;
 }
 
 status_code BeginBlock(void) {
@@ -169,16 +186,15 @@ status_code BeginBlock(void) {
 }
 
 // Fills the block to a multiple of its step: 4 below 4 bytes, 8 from 4 to 7,
-// 16 from 8 on; measured from the block's start, whatever the switches.
+// 16 from 8 on; measured from the block's start, whatever the switches. The
+// block is closed even on a failed stream, so the stack stays balanced.
 status_code EndBlock(void) {
     if (output_stream.block_depth == 0) return TPLEX_OUT_NO_OPEN_BLOCK;
     uint32_t length = output_stream.offset - output_stream.block_start[--output_stream.block_depth];
+    if (tplex::output_failed()) return tplex::failed_answer();
     uint32_t step = length < 4 ? 4 : length < 8 ? 8 : 16;
-    for (; length % step != 0; ++length) {
-        status_code status = PutByte(tplex::fill_byte);
-        if (status != TPLEX_OK) return status;
-    }
-    return TPLEX_OK;
+    for (; length % step != 0 && !tplex::output_failed(); ++length) PutByte(tplex::fill_byte);
+    return output_stream.status;
 }
 
 // Memory output is chosen by this call, not by OpenOutput's flags, and never

@@ -51,22 +51,41 @@ struct output_stream_state {
     // Starting offsets of the open blocks.
     std::uint32_t block_start[block_stack_size];
     std::uint32_t block_depth;
+    // TPLEX_OK, or the stream's first failure, which sticks until a new
+    // stream begins: after it nothing is written or recorded any more, so an
+    // operation made of steps runs them all and returns this at its end.
+    status_code status;
 };
 
 extern output_stream_state output_stream;
 
 // Sets the five switches of OpenOutput's flags word.
 void set_output_switches(std::uint32_t flags);
-// Starts a new byte stream at offset 0; open blocks stay open.
+// Starts a new byte stream at offset 0 with no failure; open blocks stay open.
 void begin_stream();
 // Prints a failure message on standard error when diagnostics are on.
 void report(const char *format, ...) TPLEX_PRINTF_FORMAT(1, 2);
 // Closes the table file, if still open; later bytes then fail to reach it.
 void close_output_file();
-// Closes the file, reports the write failure, returns TPLEX_OUT_WRITE_FAILED.
+
+inline bool output_failed() {
+    return output_stream.status != TPLEX_OK;
+}
+// What an operation returns, doing nothing, when it finds the stream failed
+// by an earlier call: TPLEX_OUT_WRITE_FAILED while the memory switch is off,
+// as the table file a failure closed takes no byte; a memory image's own
+// first failure while it is on.
+status_code failed_answer();
+// Makes code the stream's failure unless it failed before; returns code.
+status_code fail_stream(status_code code);
+// The failure of the table output: closes the file, reports the message
+// (a printf format and its arguments), and fails the stream with code.
+status_code fail_output(status_code code, const char *format, ...) TPLEX_PRINTF_FORMAT(2, 3);
+// Fails the output with TPLEX_OUT_WRITE_FAILED and its message.
 status_code fail_write();
-// Writes fill bytes until the offset is a multiple of boundary.
-status_code fill_to(std::uint32_t boundary, std::uint8_t fill = fill_byte);
+// Writes fill bytes until the offset is a multiple of boundary (or the
+// stream fails).
+void fill_to(std::uint32_t boundary, std::uint8_t fill = fill_byte);
 // A new empty chunk from mem_alloc, or null.
 byte_chunk *new_chunk();
 // Releases a chain of chunks from its first.

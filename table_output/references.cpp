@@ -16,19 +16,6 @@ namespace {
 output_stream_state &stream = output_stream;
 table_output_state &table = table_output;
 
-// The failure of most operations: close the file, tell, return the code.
-status_code fail(status_code code, const char *message) {
-    close_output_file();
-    report("%s", message);
-    return code;
-}
-
-status_code fail_id(status_code code, const char *format, std::uint32_t shown) {
-    close_output_file();
-    report(format, static_cast<int>(shown));
-    return code;
-}
-
 void release_uses() {
     for (std::uint32_t i = 0; i < table.id_count; ++i) {
         for (reloc_record *use = table.relocatables[i].first_use; use != nullptr;) {
@@ -73,6 +60,12 @@ void set_out(std::uint32_t *out, std::uint32_t value) {
     if (out != nullptr) *out = value;
 }
 
+// The end of an operation that hands out an id: the id when it succeeded.
+status_code finish_with_id(std::uint32_t *out_id, std::uint32_t id) {
+    if (!output_failed()) set_out(out_id, id);
+    return output_stream.status;
+}
+
 // The "can't open" refusal, told by the flags of this call.
 status_code refuse_open(bool diagnostics, const char *name) {
     if (diagnostics) std::fprintf(stderr, "sg_TableOutput: can't open '%s'\n", name);
@@ -110,57 +103,61 @@ std::uint32_t copy_escaped(std::uint8_t *dest, const char *text) {
 }
 
 // The string table: every chunk's used bytes, until the total is reached.
-status_code write_strings() {
+void write_strings() {
     std::uint32_t written = 0;
-    for (const byte_chunk *chunk = table.store.first; written < table.store.total;
-         chunk = chunk->link) {
+    for (const byte_chunk *chunk = table.store.first;
+         written < table.store.total && !output_failed(); chunk = chunk->link) {
         if (chunk == nullptr) {
-            return fail(TPLEX_OUT_STRING_TABLE_DAMAGED,
+            fail_output(TPLEX_OUT_STRING_TABLE_DAMAGED,
                         "sg_TableOutput: String table integrity damaged\n");
+            return;
         }
-        for (std::uint32_t i = 0; i < chunk->used; ++i) {
-            status_code status = PutByte(chunk->data[i]);
-            if (status != TPLEX_OK) return status;
-        }
+        for (std::uint32_t i = 0; i < chunk->used; ++i) PutByte(chunk->data[i]);
         written += chunk->used;
     }
-    return TPLEX_OK;
 }
 
 // The relocation entries, id by id and use by use, each checked on the way.
-status_code write_relocations(std::uint32_t s, std::uint32_t r) {
-    for (std::uint32_t id = 1; id <= table.id_count; ++id) {
+void write_relocations(std::uint32_t s, std::uint32_t r) {
+    for (std::uint32_t id = 1; id <= table.id_count && !output_failed(); ++id) {
         const relocatable &entry = table.relocatables[id - 1];
         if (entry.first_use == nullptr) {
-            return fail_id(TPLEX_OUT_UNUSED_REFERENCE,
-                           "sg_TableOutput: Relocatable with no references %d\n", id - 1);
+            fail_output(TPLEX_OUT_UNUSED_REFERENCE,
+                        "sg_TableOutput: Relocatable with no references %d\n",
+                        static_cast<int>(id - 1));
+            return;
         }
         if (entry.target == 0) {
-            return fail(TPLEX_OUT_UNDEFINED_REFERENCE,
+            fail_output(TPLEX_OUT_UNDEFINED_REFERENCE,
                         "sg_TableOutput: Relocatable with no definition\n");
+            return;
         }
         // Computed wide: a string position far beyond the table must not wrap
         // around to an offset below R.
         std::uint64_t target =
             entry.string_flag != 0 ? std::uint64_t{s} + entry.target - 1 : entry.target;
-        for (const reloc_record *use = entry.first_use; use != nullptr; use = use->next) {
+        for (const reloc_record *use = entry.first_use; use != nullptr && !output_failed();
+             use = use->next) {
             if (use->offset >= r || target >= r) {
-                return fail(TPLEX_OUT_OUT_OF_RANGE, "sg_TableOutput: Relocatable out of range\n");
+                fail_output(TPLEX_OUT_OUT_OF_RANGE, "sg_TableOutput: Relocatable out of range\n");
+                return;
             }
-            status_code status = WriteUInt32(use->offset);
-            if (status == TPLEX_OK) status = WriteUInt32(static_cast<std::uint32_t>(target));
-            if (status != TPLEX_OK) return status;
+            WriteUInt32(use->offset);
+            WriteUInt32(static_cast<std::uint32_t>(target));
         }
     }
-    return TPLEX_OK;
 }
 
 // Flushes, seeks to the start and writes tag, length and R over the
 // provisional header; in hex text mode the first 12 items have a fixed text
 // length, so this rewrites them in place. Closes the file either way.
-status_code rewrite_header(std::uint32_t r) {
+void rewrite_header(std::uint32_t r) {
+    if (output_failed()) return;
     // Buffered bytes meet a full disk only here: report it, never success.
-    if (std::fflush(stream.file) != 0) return fail_write();
+    if (std::fflush(stream.file) != 0) {
+        fail_write();
+        return;
+    }
     std::uint32_t length = stream.offset;
     stream.offset = 0;
     int result = std::fseek(stream.file, 0, SEEK_SET);
@@ -169,20 +166,20 @@ status_code rewrite_header(std::uint32_t r) {
         std::printf("sg_TableOutput: File seek failed - error = %d\n", result);
         std::fflush(stdout);
         close_output_file();
-        return TPLEX_OUT_SEEK_FAILED;
+        fail_stream(TPLEX_OUT_SEEK_FAILED);
+        return;
     }
-    status_code status = WriteUInt32(table.tag != 0 ? table.tag : 1);
-    if (status == TPLEX_OK) status = WriteUInt32(length);
-    if (status == TPLEX_OK) status = WriteUInt32(r);
-    if (status != TPLEX_OK) return status;
-    if (std::fflush(stream.file) != 0) return fail_write();
+    WriteUInt32(table.tag != 0 ? table.tag : 1);
+    WriteUInt32(length);
+    WriteUInt32(r);
+    if (output_failed()) return;
+    if (std::fflush(stream.file) != 0) {
+        fail_write();
+        return;
+    }
     std::FILE *file = stream.file;
     stream.file = nullptr;
-    if (std::fclose(file) != 0) {
-        report("sg_TableOutput: Fatal erorr: Write byte error\n");
-        return TPLEX_OUT_WRITE_FAILED;
-    }
-    return TPLEX_OK;
+    if (std::fclose(file) != 0) fail_write();  // the file is closed already
 }
 
 }  // namespace
@@ -216,43 +213,47 @@ status_code OpenOutput(const char *name, uint32_t flags, uint32_t tag) {
     output_stream.file = std::fopen(name, output_stream.hex_text ? "w+" : "w+b");
     if (output_stream.file == nullptr) return tplex::refuse_open(diagnostics, name);
     table_output.made = tplex::identify_open_file(output_stream.file);
+    tplex::begin_stream();
     // The file exists before the tables: after these failures it stays, empty.
     if (!tplex::prepare_store()) {
-        return tplex::fail(TPLEX_OUT_NO_MEMORY_TABLES,
-                           "sg_TableOutput: Failed to malloc StringStore\n");
+        return tplex::fail_output(TPLEX_OUT_NO_MEMORY_TABLES,
+                                  "sg_TableOutput: Failed to malloc StringStore\n");
     }
     if (!tplex::prepare_relocatables()) {
-        return tplex::fail(TPLEX_OUT_NO_MEMORY_TABLES,
-                           "sg_TableOutput: Failed to malloc relocatables\n");
+        return tplex::fail_output(TPLEX_OUT_NO_MEMORY_TABLES,
+                                  "sg_TableOutput: Failed to malloc relocatables\n");
     }
     table_output.open = true;
-    tplex::begin_stream();
-    status_code status = WriteUInt32(tag != 0 ? tag : 1);
-    for (int i = 0; i < 3 && status == TPLEX_OK; ++i) status = WriteUInt32(tplex::header_word);
-    return status;
+    WriteUInt32(tag != 0 ? tag : 1);
+    for (int i = 0; i < 3; ++i) WriteUInt32(tplex::header_word);
+    return output_stream.status;
 }
 
 // Without a table (before OpenOutput or after FreeOutputTables) no id can be
 // handed out: it fails like a full table instead of indexing nothing.
 status_code AllocateReference(uint32_t *out_id) {
     tplex::set_out(out_id, 0);
+    if (tplex::output_failed()) return tplex::failed_answer();
     if (table_output.relocatables == nullptr || table_output.id_count == tplex::max_references) {
-        return tplex::fail(TPLEX_OUT_TOO_MANY_REFERENCES,
-                           "sg_TableOutput (StoreString): Failed to allocate reference\n");
+        return tplex::fail_output(TPLEX_OUT_TOO_MANY_REFERENCES,
+                                  "sg_TableOutput (StoreString): Failed to allocate reference\n");
     }
     tplex::set_out(out_id, ++table_output.id_count);
     return TPLEX_OK;
 }
 
 status_code CreateReference(uint32_t id, uint32_t offset) {
+    if (tplex::output_failed()) return tplex::failed_answer();
     if (id == 0 || id > table_output.id_count) {
-        return tplex::fail_id(TPLEX_OUT_BAD_USE_ID,
-                              "sg_TableOutput: Illegal cross reference id %d\n", id);
+        return tplex::fail_output(TPLEX_OUT_BAD_USE_ID,
+                                  "sg_TableOutput: Illegal cross reference id %d\n",
+                                  static_cast<int>(id));
     }
     auto *use = static_cast<tplex::reloc_record *>(tplex::mem_alloc(sizeof(tplex::reloc_record)));
     if (use == nullptr) {
-        return tplex::fail(TPLEX_OUT_NO_MEMORY_RELOC,
-                           "sg_TableOutput (CreateReference): Failed to malloc reloc record\n");
+        return tplex::fail_output(
+            TPLEX_OUT_NO_MEMORY_RELOC,
+            "sg_TableOutput (CreateReference): Failed to malloc reloc record\n");
     }
     use->next = nullptr;
     use->offset = offset;
@@ -267,14 +268,17 @@ status_code CreateReference(uint32_t id, uint32_t offset) {
 }
 
 status_code SetReferenceTarget(uint32_t id, uint32_t target, uint32_t string_flag) {
+    if (tplex::output_failed()) return tplex::failed_answer();
     if (id == 0 || id > table_output.id_count) {
-        return tplex::fail_id(TPLEX_OUT_BAD_TARGET_ID,
-                              "sg_TableOutput: Illegal cross reference id %d\n", id);
+        return tplex::fail_output(TPLEX_OUT_BAD_TARGET_ID,
+                                  "sg_TableOutput: Illegal cross reference id %d\n",
+                                  static_cast<int>(id));
     }
     tplex::relocatable &entry = table_output.relocatables[id - 1];
     if (entry.target != 0) {
-        return tplex::fail_id(TPLEX_OUT_DOUBLE_DEFINITION,
-                              "sg_TableOutput: Double definition of reference %d\n", id - 1);
+        return tplex::fail_output(TPLEX_OUT_DOUBLE_DEFINITION,
+                                  "sg_TableOutput: Double definition of reference %d\n",
+                                  static_cast<int>(id - 1));
     }
     entry.target = target;
     entry.string_flag = string_flag;
@@ -285,37 +289,40 @@ status_code DefineReference(uint32_t id, uint32_t offset) {
     return SetReferenceTarget(id, offset, 0);
 }
 
+// The operations made of steps run every step: once one fails, the rest do
+// nothing, and the first failure is what the operation returns.
 status_code DefineReferenceHere(uint32_t *out_id, uint32_t id, uint32_t align) {
     tplex::set_out(out_id, 0);
-    status_code status = id == 0 ? AllocateReference(&id) : TPLEX_OK;
-    if (status == TPLEX_OK && output_stream.align && (align & 1u) != 0) status = tplex::fill_to(4);
-    if (status == TPLEX_OK) status = DefineReference(id, output_stream.offset);
-    if (status == TPLEX_OK) tplex::set_out(out_id, id);
-    return status;
+    if (tplex::output_failed()) return tplex::failed_answer();
+    if (id == 0) AllocateReference(&id);
+    if (output_stream.align && (align & 1u) != 0) tplex::fill_to(4);
+    DefineReference(id, output_stream.offset);
+    return tplex::finish_with_id(out_id, id);
 }
 
 status_code WriteReference(uint32_t *out_id, uint32_t id) {
     tplex::set_out(out_id, 0);
-    status_code status = id == 0 ? AllocateReference(&id) : TPLEX_OK;
-    if (status == TPLEX_OK && output_stream.align) status = tplex::fill_to(4);
-    if (status == TPLEX_OK) status = CreateReference(id, output_stream.offset);
-    if (status == TPLEX_OK) status = WriteUInt32(tplex::plain_placeholder);
-    if (status == TPLEX_OK) tplex::set_out(out_id, id);
-    return status;
+    if (tplex::output_failed()) return tplex::failed_answer();
+    if (id == 0) AllocateReference(&id);
+    if (output_stream.align) tplex::fill_to(4);
+    CreateReference(id, output_stream.offset);
+    WriteUInt32(tplex::plain_placeholder);
+    return tplex::finish_with_id(out_id, id);
 }
 
 status_code StoreString(const char *text) {
     if (text == nullptr) text = "";
     if (tplex::too_long(text)) return TPLEX_OUT_STRING_TOO_LONG;
+    if (tplex::output_failed()) return tplex::failed_answer();
     uint32_t id = 0;
     uint32_t position = 0;
-    status_code status = output_stream.align ? tplex::fill_to(4) : TPLEX_OK;
-    if (status == TPLEX_OK) status = AllocateReference(&id);
-    if (status == TPLEX_OK) status = CreateReference(id, output_stream.offset);
-    if (status == TPLEX_OK) status = WriteUInt32(tplex::string_placeholder);
-    if (status == TPLEX_OK) status = AddToStringStore(&position, text);
-    if (status == TPLEX_OK) status = SetReferenceTarget(id, position, 1);
-    return status;
+    if (output_stream.align) tplex::fill_to(4);
+    AllocateReference(&id);
+    CreateReference(id, output_stream.offset);
+    WriteUInt32(tplex::string_placeholder);
+    AddToStringStore(&position, text);
+    SetReferenceTarget(id, position, 1);
+    return output_stream.status;
 }
 
 // Each string lies whole in one chunk: a text that does not fit in the rest
@@ -325,25 +332,20 @@ status_code AddToStringStore(uint32_t *out_position, const char *text) {
     tplex::set_out(out_position, 0);
     if (text == nullptr) text = "";
     if (tplex::too_long(text)) return TPLEX_OUT_STRING_TOO_LONG;
+    if (tplex::output_failed()) return tplex::failed_answer();
     tplex::string_store &store = table_output.store;
     uint32_t needed = static_cast<uint32_t>(std::strlen(text)) + 1;
+    auto no_room = [] {
+        return tplex::fail_output(TPLEX_OUT_NO_MEMORY_CHUNK,
+                                  "sg_TableOutput (StoreString): Failed to malloc StringStore\n");
+    };
     // Positions are 32 bits wide: a string that would carry the total past
-    // them fails as a store that can take no more, and the output fails.
-    if (needed > tplex::max_offset - store.total) {
-        return tplex::fail(TPLEX_OUT_NO_MEMORY_CHUNK,
-                           "sg_TableOutput (StoreString): Failed to malloc StringStore\n");
-    }
+    // them fails as a store that can take no more.
+    if (needed > tplex::max_offset - store.total) return no_room();
     if (store.current == nullptr || needed > tplex::chunk_size - store.current->used) {
         tplex::byte_chunk *chunk = tplex::new_chunk();
-        if (chunk == nullptr) {
-            return tplex::fail(TPLEX_OUT_NO_MEMORY_CHUNK,
-                               "sg_TableOutput (StoreString): Failed to malloc StringStore\n");
-        }
-        if (store.current == nullptr) {
-            store.first = chunk;
-        } else {
-            store.current->link = chunk;
-        }
+        if (chunk == nullptr) return no_room();
+        (store.current == nullptr ? store.first : store.current->link) = chunk;
         store.current = chunk;
     }
     uint32_t start = store.total;
@@ -355,19 +357,20 @@ status_code AddToStringStore(uint32_t *out_position, const char *text) {
 }
 
 // Strings, relocations, header. Closing nothing is TPLEX_OUT_NOT_OPEN rather
-// than bytes sent nowhere; an output whose file a failure closed stays failed.
+// than bytes sent nowhere; an output whose file a failure closed stays failed
+// and answers TPLEX_OUT_WRITE_FAILED, as it always has.
 status_code CloseOutput(void) {
     if (!table_output.open) return TPLEX_OUT_NOT_OPEN;
     if (output_stream.file == nullptr) return TPLEX_OUT_WRITE_FAILED;  // closed by a failure
-    status_code status = tplex::fill_to(4);
+    tplex::fill_to(4);
     uint32_t s = output_stream.offset;
-    if (status == TPLEX_OK) status = tplex::write_strings();
-    if (status == TPLEX_OK) status = tplex::fill_to(4, 0x00);
+    tplex::write_strings();
+    tplex::fill_to(4, 0x00);
     uint32_t r = output_stream.offset;
-    if (status == TPLEX_OK) status = tplex::write_relocations(s, r);
-    if (status == TPLEX_OK) status = tplex::rewrite_header(r);
-    if (status == TPLEX_OK) table_output.open = false;
-    return status;
+    tplex::write_relocations(s, r);
+    tplex::rewrite_header(r);
+    if (!tplex::output_failed()) table_output.open = false;
+    return output_stream.status;
 }
 
 status_code AbandonOutput(uint32_t free_tables) {

@@ -215,6 +215,29 @@ TEST_F(Output, ThirtyTwoBitLimits) {
     }
 }
 
+// After a failure the output does nothing more: every later call answers at
+// once (a closed file with TPLEX_OUT_WRITE_FAILED), records and prints nothing.
+TEST_F(Output, FailedOutputDoesNothingMore) {
+    open(TPLEX_OUT_DIAGNOSTICS);
+    Capture err(2);
+    EXPECT_EQ(DefineReference(5, 20), TPLEX_OUT_BAD_TARGET_ID);
+    std::uint32_t id = 7, position = 7;
+    const std::function<status_code()> calls[] = {
+        [&] { return AllocateReference(&id); }, [] { return DefineReference(9, 20); },
+        [] { return CreateReference(0, 16); },  [&] { return DefineReferenceHere(&id, 0, 0); },
+        [] { return StoreString("s"); },        [&] { return AddToStringStore(&position, "s"); },
+        [] { return AlignOutput(4); },          [] { return WriteUInt8(1); }};
+    for (const auto &call : calls) EXPECT_EQ(call(), TPLEX_OUT_WRITE_FAILED);
+    EXPECT_EQ(id + position + table_output.id_count + table_output.store.total, 0u);
+    EXPECT_EQ(err.text(), "sg_TableOutput: Illegal cross reference id 5\n");
+    ASSERT_EQ(StartMemoryOutput(), TPLEX_OK);  // an image that lost a byte takes no more
+    output_stream.offset = 0xFFFFFFFFu;
+    EXPECT_EQ(PutByte(1), TPLEX_OUT_NO_MEMORY_CHUNK);
+    output_stream.offset = 0;
+    EXPECT_EQ(PutByte(2), TPLEX_OUT_NO_MEMORY_CHUNK);
+    EXPECT_EQ(MemoryOutputSize(), 0u);
+}
+
 // A full disk is never success, reported once; a failed seek goes to standard output.
 #ifndef _WIN32  // no full device (/dev/full) nor unseekable file (a FIFO) on Windows
 TEST_F(Output, WriteAndSeekFailures) {
