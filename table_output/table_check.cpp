@@ -8,7 +8,7 @@
 #include "base/compiler.h"
 #include "base/memory.h"
 #include "base/text.h"
-#include "table_output/references.h"
+#include "table_output/table_state.h"
 #include "tplex/table_output.h"
 
 namespace tplex {

@@ -112,7 +112,7 @@ lint() {
     local dir="$root/build-tests/lint"
     cmake -S "$root" -B "$dir" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTPLEX_BUILD_TESTS=OFF >/dev/null
     (cd "$root" && find "${layers[@]}" tools -name '*.cpp' \
-        ! -name platform_windows.cpp | xargs clang-tidy -p "$dir" --quiet)
+        ! -name '*_windows.cpp' | xargs clang-tidy -p "$dir" --quiet)
 }
 
 fuzz_targets() {

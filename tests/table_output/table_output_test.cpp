@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "table_output/references.h"
+#include "table_output/table_state.h"
 #include "test_support.h"
 
 namespace tplex::test {
@@ -253,7 +253,8 @@ TEST_F(Output, WriteAndSeekFailures) {
     EXPECT_EQ(CloseOutput(), TPLEX_OUT_WRITE_FAILED);
     EXPECT_EQ(err.text(), "sg_TableOutput: Fatal erorr: Write byte error\n");
     EXPECT_EQ(AbandonOutput(0), TPLEX_OK);
-    ASSERT_EQ(unlink(path.c_str()) + mkfifo(path.c_str(), 0600), 0);  // the link was left
+    ASSERT_EQ(unlink(path.c_str()), 0);  // AbandonOutput left the link alone
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     open();  // no diagnostics
     Capture out;
     EXPECT_EQ(CloseOutput(), TPLEX_OUT_SEEK_FAILED);
@@ -265,7 +266,7 @@ TEST_F(Output, AbandonDeletesOnlyTheFileItMade) {
     const std::string moved = dir.path + "/moved";
     const std::function<void()> none = [] {};
     const std::tuple<std::function<void()>, std::function<void()>, bool> cases[] = {
-        {none, none, true},                                                 // its own file
+        {none, none, true},                                                          // its own file
         {[&] { ASSERT_EQ(symlink(moved.c_str(), path.c_str()), 0); }, none, false},  // a link
         {[&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, none, false},            // a FIFO
         {none, [&] { std::rename(path.c_str(), moved.c_str()), dir.write("out.tbl", "new"); },

@@ -1,0 +1,141 @@
+// The table file's framing: OpenOutput creates the file and writes the
+// provisional header, CloseOutput appends the string and relocation tables
+// and rewrites the header, AbandonOutput deletes the file it made.
+#include <cstdio>
+#include <cstring>
+
+#include "table_output/references.h"
+#include "table_output/string_store.h"
+
+namespace tplex {
+
+table_output_state table_output{};
+
+namespace {
+
+// The "can't open" refusal, told by the flags of this call.
+status_code refuse_open(bool diagnostics, const char *name) {
+    if (diagnostics) std::fprintf(stderr, "sg_TableOutput: can't open '%s'\n", name);
+    return TPLEX_OUT_CANNOT_OPEN;
+}
+
+// Flushes, seeks to the start and writes tag, length and R over the
+// provisional header; in hex text mode the first 12 items have a fixed text
+// length, so this rewrites them in place. Closes the file either way.
+void rewrite_header(std::uint32_t r) {
+    if (output_failed()) return;
+    // Buffered bytes meet a full disk only here: report it, never success.
+    if (std::fflush(output_stream.file) != 0) {
+        fail_write();
+        return;
+    }
+    std::uint32_t length = output_stream.offset;
+    output_stream.offset = 0;
+    int result = std::fseek(output_stream.file, 0, SEEK_SET);
+    if (result != 0) {
+        // Always printed, on standard output, whatever the switches say.
+        std::printf("sg_TableOutput: File seek failed - error = %d\n", result);
+        std::fflush(stdout);
+        close_output_file();
+        fail_stream(TPLEX_OUT_SEEK_FAILED);
+        return;
+    }
+    WriteUInt32(table_output.tag != 0 ? table_output.tag : 1);
+    WriteUInt32(length);
+    WriteUInt32(r);
+    if (output_failed()) return;
+    if (std::fflush(output_stream.file) != 0) {
+        fail_write();
+        return;
+    }
+    std::FILE *file = output_stream.file;
+    output_stream.file = nullptr;
+    if (std::fclose(file) != 0) fail_write();  // the file is closed already
+}
+
+}  // namespace
+
+}  // namespace tplex
+
+using tplex::output_stream;
+using tplex::table_output;
+
+extern "C" {
+
+// Refusals come before anything changes, so an output whose file is still
+// open keeps its switches and remembered name. Choices made here:
+// - an output whose file is still open is neither closed nor replaced: the
+//   new one is refused; an output whose file a failure already closed is
+//   simply replaced (its partial file stays, as AbandonOutput was not asked);
+// - a name of more than 199 characters is refused rather than cut, so the
+//   remembered name is always the file's real name.
+status_code OpenOutput(const char *name, uint32_t flags, uint32_t tag) {
+    bool diagnostics = (flags & TPLEX_OUT_DIAGNOSTICS) != 0;
+    if (output_stream.file != nullptr || name == nullptr ||
+        std::strlen(name) >= tplex::output_name_size) {
+        return tplex::refuse_open(diagnostics, name != nullptr ? name : "");
+    }
+    StopMemoryOutput();  // the table file's bytes belong in the file
+    tplex::set_output_switches(flags);
+    table_output.open = false;
+    table_output.tag = tag;
+    std::strcpy(table_output.name, name);
+
+    output_stream.file = std::fopen(name, output_stream.hex_text ? "w+" : "w+b");
+    if (output_stream.file == nullptr) return tplex::refuse_open(diagnostics, name);
+    table_output.made = tplex::identify_open_file(output_stream.file);
+    tplex::begin_stream();
+    // The file exists before the tables: after these failures it stays, empty.
+    if (!tplex::prepare_string_store()) {
+        return tplex::fail_output(TPLEX_OUT_NO_MEMORY_TABLES,
+                                  "sg_TableOutput: Failed to malloc StringStore\n");
+    }
+    if (!tplex::prepare_references()) {
+        return tplex::fail_output(TPLEX_OUT_NO_MEMORY_TABLES,
+                                  "sg_TableOutput: Failed to malloc relocatables\n");
+    }
+    table_output.open = true;
+    WriteUInt32(tag != 0 ? tag : 1);
+    for (int i = 0; i < 3; ++i) WriteUInt32(tplex::header_word);
+    return output_stream.status;
+}
+
+// Strings, relocations, header. Closing nothing is TPLEX_OUT_NOT_OPEN rather
+// than bytes sent nowhere; an output whose file a failure closed stays failed
+// and answers TPLEX_OUT_WRITE_FAILED, as it always has.
+status_code CloseOutput(void) {
+    if (!table_output.open) return TPLEX_OUT_NOT_OPEN;
+    if (output_stream.file == nullptr) return TPLEX_OUT_WRITE_FAILED;  // closed by a failure
+    tplex::fill_to(4);
+    uint32_t s = output_stream.offset;
+    tplex::write_string_table();
+    tplex::fill_to(4, 0x00);
+    uint32_t r = output_stream.offset;
+    tplex::write_relocation_table(s, r);
+    tplex::rewrite_header(r);
+    if (!tplex::output_failed()) table_output.open = false;
+    return output_stream.status;
+}
+
+status_code AbandonOutput(uint32_t free_tables) {
+    if (!table_output.open) return TPLEX_OUT_NOT_OPEN;
+    tplex::close_output_file();  // does nothing when a failure already closed it
+    // By name, but only the file this output made: the name may be a link,
+    // a device or a FIFO, or another file may have taken it since.
+    tplex::remove_if_same_file(table_output.name, table_output.made);
+    table_output.open = false;
+    if (free_tables != 0) FreeOutputTables();
+    return TPLEX_OK;
+}
+
+status_code FreeOutputTables(void) {
+    // The output file is not touched: an output still being written goes
+    // on without the references and strings made so far. Later ones cannot
+    // reach the freed tables: with no table no id is handed out, and a
+    // string gets a new first chunk.
+    tplex::release_string_store();
+    tplex::release_references();
+    return TPLEX_OK;
+}
+
+}  // extern "C"
