@@ -20,12 +20,6 @@ void release_uses() {
     }
 }
 
-// The end of an operation that hands out an id: the id when it succeeded.
-status_code finish_with_id(std::uint32_t *out_id, std::uint32_t id) {
-    if (!output_failed()) set_out(out_id, id);
-    return output_stream.status;
-}
-
 }  // namespace
 
 bool prepare_references() {
@@ -91,7 +85,6 @@ extern "C" {
 // handed out: it fails like a full table instead of indexing nothing.
 status_code AllocateReference(uint32_t *out_id) {
     tplex::set_out(out_id, 0);
-    if (tplex::output_failed()) return tplex::failed_answer();
     if (table_output.relocatables == nullptr || table_output.id_count == tplex::max_references) {
         return tplex::fail_output(TPLEX_OUT_TOO_MANY_REFERENCES,
                                   "sg_TableOutput (StoreString): Failed to allocate reference\n");
@@ -101,7 +94,6 @@ status_code AllocateReference(uint32_t *out_id) {
 }
 
 status_code CreateReference(uint32_t id, uint32_t offset) {
-    if (tplex::output_failed()) return tplex::failed_answer();
     if (id == 0 || id > table_output.id_count) {
         return tplex::fail_output(TPLEX_OUT_BAD_USE_ID,
                                   "sg_TableOutput: Illegal cross reference id %d\n",
@@ -126,7 +118,6 @@ status_code CreateReference(uint32_t id, uint32_t offset) {
 }
 
 status_code SetReferenceTarget(uint32_t id, uint32_t target, uint32_t string_flag) {
-    if (tplex::output_failed()) return tplex::failed_answer();
     if (id == 0 || id > table_output.id_count) {
         return tplex::fail_output(TPLEX_OUT_BAD_TARGET_ID,
                                   "sg_TableOutput: Illegal cross reference id %d\n",
@@ -147,25 +138,28 @@ status_code DefineReference(uint32_t id, uint32_t offset) {
     return SetReferenceTarget(id, offset, 0);
 }
 
-// The operations made of steps run every step: once one fails, the rest do
-// nothing, and the first failure is what the operation returns.
+// The operations made of steps stop at their first failing step and return
+// its code. The steps that record ids work on a failed output too, as
+// AllocateReference, CreateReference and SetReferenceTarget do when called
+// alone: a full id table is 0xD347000B whichever operation asked, also
+// after an earlier failure; only the bytes stop.
 status_code DefineReferenceHere(uint32_t *out_id, uint32_t id, uint32_t align) {
     tplex::set_out(out_id, 0);
-    if (tplex::output_failed()) return tplex::failed_answer();
-    if (id == 0) AllocateReference(&id);
-    if (output_stream.align && (align & 1u) != 0) tplex::fill_to(4);
-    DefineReference(id, output_stream.offset);
-    return tplex::finish_with_id(out_id, id);
+    status_code status = id == 0 ? AllocateReference(&id) : TPLEX_OK;
+    if (status == TPLEX_OK && output_stream.align && (align & 1u) != 0) status = AlignOutput(4);
+    if (status == TPLEX_OK) status = DefineReference(id, output_stream.offset);
+    if (status == TPLEX_OK) tplex::set_out(out_id, id);
+    return status;
 }
 
 status_code WriteReference(uint32_t *out_id, uint32_t id) {
     tplex::set_out(out_id, 0);
-    if (tplex::output_failed()) return tplex::failed_answer();
-    if (id == 0) AllocateReference(&id);
-    if (output_stream.align) tplex::fill_to(4);
-    CreateReference(id, output_stream.offset);
-    WriteUInt32(tplex::plain_placeholder);
-    return tplex::finish_with_id(out_id, id);
+    status_code status = id == 0 ? AllocateReference(&id) : TPLEX_OK;
+    if (status == TPLEX_OK && output_stream.align) status = AlignOutput(4);
+    if (status == TPLEX_OK) status = CreateReference(id, output_stream.offset);
+    if (status == TPLEX_OK) status = WriteUInt32(tplex::plain_placeholder);
+    if (status == TPLEX_OK) tplex::set_out(out_id, id);
+    return status;
 }
 
 }  // extern "C"

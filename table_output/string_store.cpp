@@ -86,16 +86,15 @@ extern "C" {
 status_code StoreString(const char *text) {
     if (text == nullptr) text = "";
     if (tplex::too_long(text)) return TPLEX_OUT_STRING_TOO_LONG;
-    if (tplex::output_failed()) return tplex::failed_answer();
     uint32_t id = 0;
     uint32_t position = 0;
-    if (output_stream.align) tplex::fill_to(4);
-    AllocateReference(&id);
-    CreateReference(id, output_stream.offset);
-    WriteUInt32(tplex::string_placeholder);
-    AddToStringStore(&position, text);
-    SetReferenceTarget(id, position, 1);
-    return output_stream.status;
+    status_code status = output_stream.align ? AlignOutput(4) : TPLEX_OK;
+    if (status == TPLEX_OK) status = AllocateReference(&id);
+    if (status == TPLEX_OK) status = CreateReference(id, output_stream.offset);
+    if (status == TPLEX_OK) status = WriteUInt32(tplex::string_placeholder);
+    if (status == TPLEX_OK) status = AddToStringStore(&position, text);
+    if (status == TPLEX_OK) status = SetReferenceTarget(id, position, 1);
+    return status;
 }
 
 // Each string lies whole in one chunk: a text that does not fit in the rest
@@ -105,7 +104,6 @@ status_code AddToStringStore(uint32_t *out_position, const char *text) {
     tplex::set_out(out_position, 0);
     if (text == nullptr) text = "";
     if (tplex::too_long(text)) return TPLEX_OUT_STRING_TOO_LONG;
-    if (tplex::output_failed()) return tplex::failed_answer();
     tplex::string_store &store = table_output.store;
     uint32_t needed = static_cast<uint32_t>(std::strlen(text)) + 1;
     auto no_room = [] {

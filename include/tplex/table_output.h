@@ -22,12 +22,16 @@
  *
  * Failures stick. The call in which a failure happens returns its code (and
  * prints its message when diagnostics are on); the failure closes the table
- * file, and from then on every call that writes or records (the writers,
- * AlignOutput, EndBlock, the reference and string operations, CloseOutput)
- * returns TPLEX_OUT_WRITE_FAILED at once and does nothing (EndBlock still
- * closes its block, so blocks stay balanced), until AbandonOutput deletes
- * the partial file or OpenOutput begins anew. A caller may so make a run of
- * calls and look only at the last status, or at CloseOutput's. A memory
+ * file, and from then on every call that writes bytes (the writers,
+ * AlignOutput, EndBlock, WriteReference, DefineReferenceHere, StoreString,
+ * CloseOutput) returns TPLEX_OUT_WRITE_FAILED and writes nothing (EndBlock
+ * still closes its block, so blocks stay balanced), until AbandonOutput
+ * deletes the partial file or OpenOutput begins anew. A caller may so make a
+ * run of calls and look only at the last status, or at CloseOutput's. The
+ * operations that only record (AllocateReference, CreateReference,
+ * SetReferenceTarget, DefineReference, AddToStringStore) go on working and
+ * report their own failures, as they do on a sound output: a full id table
+ * is TPLEX_OUT_TOO_MANY_REFERENCES whichever operation asked. A memory
  * image fails the same way, answering later calls with its own first
  * failure. Refusals fail nothing and the output goes on:
  * TPLEX_OUT_CANNOT_OPEN and TPLEX_OUT_NOT_OPEN, TPLEX_OUT_TOO_MANY_BLOCKS,

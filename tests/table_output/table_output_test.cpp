@@ -217,19 +217,23 @@ TEST_F(Output, ThirtyTwoBitLimits) {
 
 // After a failure the output does nothing more: every later call answers at
 // once (a closed file with TPLEX_OUT_WRITE_FAILED), records and prints nothing.
-TEST_F(Output, FailedOutputDoesNothingMore) {
+TEST_F(Output, FailedOutputWritesNothingMore) {
     open(TPLEX_OUT_DIAGNOSTICS);
     Capture err(2);
     EXPECT_EQ(DefineReference(5, 20), TPLEX_OUT_BAD_TARGET_ID);
-    std::uint32_t id = 7, position = 7;
-    const std::function<status_code()> calls[] = {
-        [&] { return AllocateReference(&id); }, [] { return DefineReference(9, 20); },
-        [] { return CreateReference(0, 16); },  [&] { return DefineReferenceHere(&id, 0, 0); },
-        [] { return StoreString("s"); },        [&] { return AddToStringStore(&position, "s"); },
-        [] { return AlignOutput(4); },          [] { return WriteUInt8(1); }};
-    for (const auto &call : calls) EXPECT_EQ(call(), TPLEX_OUT_WRITE_FAILED);
-    EXPECT_EQ(id + position + table_output.id_count + table_output.store.total, 0u);
-    EXPECT_EQ(err.text(), "sg_TableOutput: Illegal cross reference id 5\n");
+    const std::uint32_t offset = output_stream.offset;
+    std::uint32_t id = 7;
+    const std::function<status_code()> writers[] = {
+        [] { return StoreString("s"); }, [&] { return WriteReference(&id, 0); },
+        [] { return AlignOutput(4); }, [] { return WriteUInt8(1); }, [] { return PutByte(1); }};
+    for (const auto &call : writers) EXPECT_EQ(call(), TPLEX_OUT_WRITE_FAILED);
+    EXPECT_EQ(output_stream.offset + id, offset);  // no byte, and no id handed back
+    // Ids are still recorded, and their own failures still reported.
+    EXPECT_EQ(AllocateReference(&id), TPLEX_OK);
+    EXPECT_EQ(CreateReference(0, 16), TPLEX_OUT_BAD_USE_ID);
+    EXPECT_EQ(err.text(),
+              "sg_TableOutput: Illegal cross reference id 5\n"
+              "sg_TableOutput: Illegal cross reference id 0\n");
     ASSERT_EQ(StartMemoryOutput(), TPLEX_OK);  // an image that lost a byte takes no more
     output_stream.offset = 0xFFFFFFFFu;
     EXPECT_EQ(PutByte(1), TPLEX_OUT_NO_MEMORY_CHUNK);
