@@ -34,8 +34,7 @@ TPLEX_API status_code TPLEX_CALL sc_lex_setup(token_record **token, source_frame
 }
 
 TPLEX_API status_code TPLEX_CALL sc_next_token(void) {
-    const status_code r = tplex::next_token_filtered();
-    return r >= 0 ? r : tplex::note_delivered_failure(r);  // for a back_token after it
+    return tplex::next_token_filtered();
 }
 
 TPLEX_API status_code TPLEX_CALL sc_lex_init_defines(char **names, int32_t count) {

@@ -558,6 +558,14 @@ namespace {
 
 status_code delivered_failure = 0;  // while push_back_flag records one
 
+// The failure r is delivered: a back_token right after it gives r back
+// rather than the record, which still holds an earlier token.
+status_code deliver_failure(status_code r) {
+    delivered_failure = r;
+    push_back_flag = failure_delivered;
+    return r;
+}
+
 }  // namespace
 
 void scanner_reset() {
@@ -569,12 +577,6 @@ void scanner_reset() {
 // failure itself is given back instead, and the next read runs nothing.
 void back_token() {
     push_back_flag = push_back_flag >= failure_delivered ? failure_given_back : token_given_back;
-}
-
-status_code note_delivered_failure(status_code r) {
-    delivered_failure = r;
-    push_back_flag = failure_delivered;
-    return r;
 }
 
 status_code add_digit(std::uint32_t *number, std::uint8_t c, std::uint8_t base) {
@@ -696,7 +698,11 @@ status_code next_token_filtered() {
             default:
                 break;
         }
-        if (r == keep_scanning) {
+        if (r <= keep_scanning) {  // one test for the general loop and a failure
+            if (r < 0) {
+                char_source_store();
+                return deliver_failure(r);
+            }
             read_cursor = p;  // the blank is taken either way
             return next_token_general(keep_scanning);
         }
@@ -736,7 +742,7 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
     if (push_back_flag >= failure_delivered) {  // the last call failed
         const bool again = push_back_flag == failure_given_back;
         push_back_flag = 0;
-        if (again) return delivered_failure;  // nothing read, nothing run
+        if (again) return deliver_failure(delivered_failure);  // nothing read, nothing run
     }
     status_code r = first;
     unsigned long dropped_from_bodies = 0;
@@ -780,7 +786,7 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
         }
     }
     char_source_store();  // the frame's read_pos is true whenever the parser looks
-    return r;
+    return r < 0 ? deliver_failure(r) : r;
 }
 
 }  // namespace

@@ -23,9 +23,6 @@ inline constexpr std::uint8_t failure_given_back = 3;
 void scanner_reset();
 // Sets push_back_flag: a token, or the failure just delivered, is given back.
 void back_token();
-// sc_next_token has delivered the failure r: a back_token right after it
-// gives r back rather than the record, which still holds an earlier token.
-status_code note_delivered_failure(status_code r);
 
 // Scans the next token. Its kind (>= 0), tk_end_of_line for an end of line
 // or of a macro body (the record untouched), or a failure code. Honours
@@ -34,8 +31,9 @@ status_code scan_token();
 
 // The next token the parser gets: its kind, or a failure code. Hash words
 // are executed, ends of line and switched-off regions dropped. The next call
-// goes on after the point where a failure happened. TPLEX_NOT_INITIALISED
-// when there is no state (before lex_initialise, after lex_free).
+// goes on after the point where a failure happened; a back_token right
+// after a failure gives that failure back. TPLEX_NOT_INITIALISED when there
+// is no state (before lex_initialise, after lex_free).
 status_code next_token_filtered();
 
 // Adds c as the next digit of *number in base: 0, or TPLEX_BAD_DIGIT when c

@@ -318,8 +318,9 @@ TPLEX_API status_code TPLEX_CALL lex_initialise(void);
 TPLEX_API status_code TPLEX_CALL lex_free(void);
 
 /* Gives the token just received back: the next scan returns it again.
- * Right after a failed sc_next_token it gives the failure back: the next
- * sc_next_token returns the same code, reading and running nothing. */
+ * Right after a token failed to be read (by sc_next_token or parse_ident)
+ * it gives the failure back: the next read returns the same code, reading
+ * and running nothing. */
 TPLEX_API void TPLEX_CALL back_token(void);
 
 /* Pushes a source frame for a file, searching the include directories for
