@@ -33,7 +33,14 @@ status_code do_include() {
     // A name that cannot be scanned opens nothing: its failure is the result.
     const status_code r = scan_token();
     if (r < 0) return r;
-    char name[text_size];  // any token's text names the file
+    // The name is the text the token brings: a string's contents, the text
+    // of any other token (a word, a number, a name, a character). An
+    // operator, an end of line or of input brings none, and the record
+    // still holds an earlier token's text (INCLUDE itself, most often): such
+    // a directive names no file and opens nothing.
+    if (r == tk_operator || r == tk_end_of_line || r == tk_end_of_input)
+        return TPLEX_CANNOT_OPEN_SOURCE;
+    char name[text_size];
     copy_text(name, text_size, tok.text);
     return open_source_file(name);
 }
@@ -153,13 +160,16 @@ bool allowed_in_body(std::uint16_t kind) {
            kind == tk_new_identifier || kind == tk_pdf_string || kind == tk_operator;
 }
 
-// Appends the token in the record, spelled, and one blank. The spelling must
-// fit with room to spare (body, spelling and 2 reaching text_size is too
-// long); then a kind that a body may not hold is refused.
+// Appends the token in the record, spelled, and one blank. A later token
+// must fit with room to spare (body, spelling and 2 reaching text_size is
+// too long); the first one may fill the body up to its terminator, so a
+// first string of 2496 characters, quoted, fits where it was refused one
+// character early. Then a kind that a body may not hold is refused.
 status_code append_token(char *body, std::size_t &n, bool allowed) {
     char spelled[spelling_size];
     const std::size_t len = spell_token(spelled);
-    if (n + len + 2 >= text_size) return TPLEX_MACRO_TOO_LONG;
+    if (n + len + 2 >= (n == 0 ? text_size + std::size_t{1} : text_size))
+        return TPLEX_MACRO_TOO_LONG;
     if (!allowed) return TPLEX_MACRO_BAD_TOKEN;
     std::memcpy(body + n, spelled, len);
     n += len;
@@ -170,14 +180,18 @@ status_code append_token(char *body, std::size_t &n, bool allowed) {
 
 // The body of a #define: each token spelled, and one blank. The first
 // token's kind is not tested: an end of input there brings whatever text
-// the record holds. Returns 0 with the last scan's result in last_scan, or
-// a failure code.
-status_code read_body(char *body, status_code &last_scan) {
+// the record holds. Returns 0 with the last scan's result in last_scan (an
+// end of line or of input, or a scanner failure), or a failure code.
+// Bodies pending when the directive began (its line) have line_depth
+// frames. The end of a body used inside this one reads as an end of line,
+// but it does not end this body: "#define LIMIT BASE + 4" keeps "+ 4".
+status_code read_body(char *body, status_code &last_scan, std::uint16_t line_depth) {
     std::size_t n = 0;
     status_code r = append_token(body, n, true);
     while (r == 0) {
         last_scan = scan_token();
-        if (last_scan == tk_end_of_line || last_scan == tk_end_of_input) return 0;
+        if (last_scan == tk_end_of_line && macro_depth > line_depth) continue;
+        if (last_scan < 0 || last_scan == tk_end_of_line || last_scan == tk_end_of_input) return 0;
         r = append_token(body, n, allowed_in_body(tok.kind));
     }
     return r;
@@ -194,10 +208,20 @@ status_code store_macro(const char *name, const char *body, status_code done) {
     return TPLEX_MALLOC_FAILED;
 }
 
-// #define NAME [body]. Scanner failures while the name and body are read are
-// not passed on: the record as the scanner left it counts as the token.
+// A scanner failure while a #define reads its name or body fails the
+// directive, which stores nothing: the record a failed scan leaves is no
+// token ("#define Y $$$" would store Y Y Y, and each use of Y would then
+// expand 3^20 times). In a dead region the failure goes with the region.
+// Either way the rest of the line is read as ordinary tokens.
+status_code define_scan_failed(status_code r) {
+    return region_live() ? r : 0;
+}
+
+// #define NAME [body].
 status_code do_define() {
-    scan_token();
+    const std::uint16_t line_depth = macro_depth;
+    status_code result = scan_token();
+    if (result < 0) return define_scan_failed(result);
     // The name and the body get one block: text_size for each.
     char *name = static_cast<char *>(mem_alloc(2 * std::size_t{text_size}));
     if (name == nullptr) return TPLEX_MALLOC_FAILED;
@@ -205,8 +229,10 @@ status_code do_define() {
     copy_text(name, text_size, tok.text);
     const std::uint16_t name_kind = tok.kind;
 
-    status_code result = scan_token();
-    if (result == tk_end_of_line) {
+    result = scan_token();
+    if (result < 0) {
+        result = define_scan_failed(result);
+    } else if (result == tk_end_of_line) {
         if (region_live()) {
             if (dict_lookup(name) == 1)
                 result = TPLEX_UNEXPECTED_HASH_WORD;
@@ -220,9 +246,11 @@ status_code do_define() {
         result = TPLEX_MACRO_REDEFINED;  // checked in live and dead regions alike
     } else {
         status_code last_scan = 0;
-        result = read_body(body, last_scan);
+        result = read_body(body, last_scan, line_depth);
         if (result == 0) {
-            if (dict_lookup(name) == 1) {
+            if (last_scan < 0) {
+                result = define_scan_failed(last_scan);
+            } else if (dict_lookup(name) == 1) {
                 result = TPLEX_MACRO_REDEFINED;
             } else {
                 result = last_scan;

@@ -471,7 +471,7 @@ inline void skip_blanks() {
 // skipped here rather than returned one by one.
 template <bool skip_line_ends>
 TPLEX_HOT_INLINE status_code scan() {
-    if (push_back_flag == 1) {
+    if (push_back_flag == token_given_back) {
         push_back_flag = 0;
         return tok.kind;
     }
@@ -554,12 +554,29 @@ TPLEX_HOT_INLINE status_code scan() {
 
 std::uint8_t push_back_flag = 0;
 
+namespace {
+
+status_code delivered_failure = 0;  // while push_back_flag records one
+
+// The failure r is delivered: a back_token right after it gives r back
+// rather than the record, which still holds an earlier token.
+status_code deliver_failure(status_code r) {
+    delivered_failure = r;
+    push_back_flag = failure_delivered;
+    return r;
+}
+
+}  // namespace
+
 void scanner_reset() {
     push_back_flag = 0;
 }
 
+// After a failure the record still holds an earlier token, perhaps a hash
+// word whose directive has run: giving that back would run it again. The
+// failure itself is given back instead, and the next read runs nothing.
 void back_token() {
-    push_back_flag = 1;
+    push_back_flag = push_back_flag >= failure_delivered ? failure_given_back : token_given_back;
 }
 
 status_code add_digit(std::uint32_t *number, std::uint8_t c, std::uint8_t base) {
@@ -681,7 +698,11 @@ status_code next_token_filtered() {
             default:
                 break;
         }
-        if (r == keep_scanning) {
+        if (r <= keep_scanning) {  // one test for the general loop and a failure
+            if (r < 0) {
+                char_source_store();
+                return deliver_failure(r);
+            }
             read_cursor = p;  // the blank is taken either way
             return next_token_general(keep_scanning);
         }
@@ -702,11 +723,11 @@ std::uint64_t file_position() {
     return std::uint64_t{f->line_no} << 21 | std::uint64_t(source_depth) << 16 | f->read_pos;
 }
 
-// In a switched-off region, tokens dropped from bodies are counted from the
-// last character read from a file. Only a tree of distinct names that
-// multiplies out (four names 20 deep are 4^20 bodies) gets this far: its
-// pending bodies are abandoned and the call reports the nesting failure, so
-// a call always returns.
+// In a switched-off region, tokens dropped from bodies and directives run
+// from them are counted from the last character read from a file. Only a
+// tree of distinct names that multiplies out (four names 20 deep are 4^20
+// bodies) gets this far: its pending bodies are abandoned and the call
+// reports the nesting failure, so a call always returns.
 constexpr unsigned long max_dropped_from_bodies = 1ul << 22;
 
 // The filter between the scanner and the parser, here so the scan inlines
@@ -714,29 +735,44 @@ constexpr unsigned long max_dropped_from_bodies = 1ul << 22;
 // over them itself), the end of input delivered whatever the region, and
 // every other result delivered in a live region and dropped in a dead one.
 TPLEX_NOINLINE status_code next_token_general(status_code first) {
+    // Without state every read would be an end of input: a parser that did
+    // not initialise would see an empty source. (Every call comes here then:
+    // without state the cursor reads an empty buffer.)
+    if (dict_slots == nullptr) return TPLEX_NOT_INITIALISED;
+    if (push_back_flag >= failure_delivered) {  // the last call failed
+        const bool again = push_back_flag == failure_given_back;
+        push_back_flag = 0;
+        if (again) return deliver_failure(delivered_failure);  // nothing read, nothing run
+    }
     status_code r = first;
     unsigned long dropped_from_bodies = 0;
     std::uint64_t counted_from = 0;
     for (;; r = keep_scanning) {
         if (r == keep_scanning) r = scan<true>();
         if (r == tk_hash_word) {
+            // A directive in a dead region while bodies are pending counts
+            // like a dropped token: a tree of names whose leaves are hash
+            // words would otherwise run 4^20 directives in one call.
+            const bool dead = !region_live();
             const status_code d = process_hash_directive();
             if (d < 0) {
                 r = d;
                 break;
             }
-            continue;
-        }
-        if (r == tk_end_of_input || (r != tk_end_of_line && region_live())) break;
-        if (macro_depth == 0) continue;
-        // A name nested too deep in a dead region: every pending body is
-        // abandoned, as all that is left of them would be dropped too (a body
-        // holds a hash word only as its first token, read long since; a name
-        // left in one whose own body starts with a hash word goes with them).
-        // A name that names itself thus costs 20 expansions and no report.
-        if (r == TPLEX_TOO_MANY_MACRO_LEVELS) {
-            drop_macros();
-            continue;
+            if (!dead || macro_depth == 0) continue;
+        } else {
+            if (r == tk_end_of_input || (r != tk_end_of_line && region_live())) break;
+            if (macro_depth == 0) continue;
+            // A name nested too deep in a dead region: every pending body is
+            // abandoned, as all that is left of them would be dropped too (a
+            // body holds a hash word only as its first token, read long since;
+            // a name left in one whose own body starts with a hash word goes
+            // with them). A name that names itself thus costs 20 expansions
+            // and no report.
+            if (r == TPLEX_TOO_MANY_MACRO_LEVELS) {
+                drop_macros();
+                continue;
+            }
         }
         const std::uint64_t here = file_position();
         if (here != counted_from) {
@@ -750,7 +786,7 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
         }
     }
     char_source_store();  // the frame's read_pos is true whenever the parser looks
-    return r;
+    return r < 0 ? deliver_failure(r) : r;
 }
 
 }  // namespace

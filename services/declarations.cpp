@@ -49,6 +49,11 @@ status_code parse_ident(std::uint8_t declare, std::uint8_t class_) {
     const status_code r = next_token_filtered();
     if (r < 0) return r;
     if (declare_enabled != 1) return r;
+    // Only the identifier classes make entries: another class would store
+    // a name of a kind the scanner acts on (4, a body it never had) or one
+    // no identifier has. "Identifier Type Mismatch": no identifier can be of
+    // that class. The token is read all the same, as by every other call.
+    if (class_ < tk_first_class || class_ > tk_last_class) return TPLEX_TYPE_MISMATCH;
 
     token_record &t = current_token;
     if (t.kind == tk_new_identifier) {

@@ -56,6 +56,10 @@ status_code lex_free() {
 }
 
 void lex_reset() {
+    // A token given back before the reset would come back first in the new
+    // pass, from a record that now holds the keyword loaded last (INCLUDE,
+    // a hash word): every pass must read the same tokens.
+    scanner_reset();
     reset_counters();
     dict_clear();
     load_keywords();

@@ -13,8 +13,9 @@ namespace tplex {
 status_code lex_initialise();
 // Releases everything lex_initialise made. Always 0.
 status_code lex_free();
-// The first half of rewind_input: counters and depths back to their start,
-// the dictionary emptied down to the keywords; the storage is kept.
+// The first half of rewind_input: counters, depths and a token given back
+// back to their start, the dictionary emptied down to the keywords; the
+// storage is kept.
 void lex_reset();
 // lex_reset, then closes everything and reopens the main file.
 status_code rewind_input();

@@ -300,7 +300,8 @@ TPLEX_API status_code TPLEX_CALL sc_lex_setup(token_record **token, source_frame
 
 /* Scans the next token into current_token, running the preprocessor on the
  * way. Its kind (tk_end_of_input at the end), or a failure code; the next
- * call scans on after a failure. */
+ * call scans on after a failure. TPLEX_NOT_INITIALISED before sc_lex_init
+ * and after lex_free. */
 TPLEX_API status_code TPLEX_CALL sc_next_token(void);
 
 /* Predefines names as tk_hash_definition with value 2, turning each of the
@@ -316,7 +317,10 @@ TPLEX_API status_code TPLEX_CALL lex_initialise(void);
 /* Releases the dictionary, its definitions and both stacks. Always 0. */
 TPLEX_API status_code TPLEX_CALL lex_free(void);
 
-/* Gives the token just received back: the next scan returns it again. */
+/* Gives the token just received back: the next scan returns it again.
+ * Right after a token failed to be read (by sc_next_token or parse_ident)
+ * it gives the failure back: the next read returns the same code, reading
+ * and running nothing. */
 TPLEX_API void TPLEX_CALL back_token(void);
 
 /* Pushes a source frame for a file, searching the include directories for
@@ -332,7 +336,8 @@ TPLEX_API status_code TPLEX_CALL rewind_input(void);
 
 /* Reads the next token as an identifier and declares it with class_
  * (declare non-zero) or checks a use of it against class_. 0, the token's
- * result while declarations are switched off, or a failure code. */
+ * result while declarations are switched off, or a failure code; a class
+ * outside 13 to 27 gives TPLEX_TYPE_MISMATCH and stores nothing. */
 TPLEX_API status_code TPLEX_CALL parse_ident(uint8_t declare, uint8_t class_);
 
 /* Attaches three texts and three flags to the entry looked up last (at

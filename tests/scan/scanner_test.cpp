@@ -77,8 +77,11 @@ TEST(Directives, Defines) {
     std::string chain;  // M1 -> M2 -> ... -> M20 -> M21: twenty bodies pending at once
     for (int i = 0; i <= 20; ++i)
         chain += "#define M" + std::to_string(i) + " M" + std::to_string(i + 1) + "\n";
+    std::string tree;  // L12 multiplies out into 4^12 hash words: past the bound of 4^11 a call
+    for (int i = 12; i > 0; --i)
+        tree += "#define L" + std::to_string(i) + repeat(" L" + std::to_string(i - 1), 4) + "\n";
     const std::string too_long = err(TPLEX_MACRO_TOO_LONG),
-                      levels = err(TPLEX_TOO_MANY_MACRO_LEVELS);
+                      levels = err(TPLEX_TOO_MANY_MACRO_LEVELS), s2496(2496, 's');
     // clang-format off
     expect_tokens({
         {"#define F\n#define F 2\nF", err(TPLEX_MACRO_REDEFINED) + " def:F:0 eof"},
@@ -88,8 +91,14 @@ TEST(Directives, Defines) {
         {"#define B x 'c'\nB", err(TPLEX_MACRO_BAD_TOKEN) + " id:B eof"},
         {"#define A x A\nA b", repeat("id:X ", 20) + levels + " id:B eof"},
         {chain + "M1 M20", "id:M21 id:M21 eof"}, {chain + "M0 z", levels + " id:Z eof"},
-        {"#define S \"" + std::string(2496, 's') + "\"\nS", too_long + " id:S eof"},
-        {"#define P <\"" + std::string(2494, 'p') + "\">\nP", too_long + " id:P eof"},
+        {"#define S \"" + s2496 + "\"\nS", "s:" + s2496 + " eof"},  // a first string fills the body
+        {"#define S \"" + s2496.substr(1) + "\"\"\"\nS", too_long + " id:S eof"},
+        {"#define P <\"" + std::string(2495, 'p') + "\">\nP", too_long + " id:P eof"},
+        // A body used in a body does not end it. A failed scan fails the directive (if live).
+        {"#define B 10\n#define L B + 4\nx = L;", "id:X op:61 n:10:10 op:43 n:4:4 op:59 eof"},
+        {"#define Y $$$\nY", repeat(bad + " ", 3) + "id:Y eof"},
+        {"#define $ 5\n#ifdef NO\n#define Z $\n#endif\nZ", bad + " n:5:5 id:Z eof"},
+        {tree + "#define L0 INCLUDE\n#ifdef OFF\nL12\n#endif\nafter", levels + " id:AFTER eof"},
         // Switched off, uses of names (even self-naming ones) cost and report nothing.
         {"#define X 1 2 3\n#define A a A\n#ifdef NO\nX A\n#endif\nz", "id:Z eof"}});
     // clang-format on
@@ -103,7 +112,7 @@ TEST(Directives, BodiesReadBackAsWritten) {
              "\"a\" \"say \"\"hi\"\"\" \"\" \"\"\"\" \"/* c */ //\" \"a\nb\"",
              "/= || && <= >= << >> .. ^^ != % ( ) * + , : ; = [ ] { } ~ ! & - . / < > ^ | - 5",
              "'\"' <\"pdf\"> x <\"a\"\"b\"> <\"\"> protocol State x_1 abc",
-             "\"" + std::string(1246, '"') + "\""})
+             "\"" + std::string(2496, '"') + "\""})
         EXPECT_EQ(lex("#define N " + body + "\nN"), lex(body)) << body;
     // 2488 characters spelled, then a word of 9 fits, of 10 not.
     const std::string words = "a" + repeat(" wwwwwwwwww", 226);
@@ -124,6 +133,7 @@ std::string lex_files(std::vector<std::string> texts) {
 }
 
 TEST(Directives, Include) {
+    const std::string cannot = err(TPLEX_CANNOT_OPEN_SOURCE);
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         // Nested files end into their includers' next lines; an #include line's rest is not read.
         {{"a\n#include \"@1\" NOTREAD\nb", "m1\n#include \"@2\" $ \"\nm2\n", "i1\ni2"},
@@ -138,7 +148,10 @@ TEST(Directives, Include) {
         {{"#ifdef NO\n#include \"@1\"\n#endif\nb", "x\n"}, "id:B eof"},
         // A name that fails to scan opens nothing; its failure is reported.
         {{"#include $ x\nb"}, bad + " id:X id:B eof"},
-        {{"#include \"@9\" x\nb"}, err(TPLEX_CANNOT_OPEN_SOURCE) + " id:X id:B eof"}};
+        {{"#include \"@9\" x\nb"}, cannot + " id:X id:B eof"},
+        // No name (an end of line, an operator, the end of input): nothing is opened.
+        {{"#include\nb #include ; c #include"},
+         cannot + " id:B " + cannot + " id:C " + cannot + " eof"}};
     for (const auto &[files, tokens] : cases) EXPECT_EQ(lex_files(files), tokens) << files[0];
 }
 
@@ -153,15 +166,17 @@ TEST(InitDefines, NamesAreDefinedInUpperCaseUntilAKnownOne) {
     EXPECT_EQ(rest(), "def:TRACE:2 id:C eof");
 }
 
-TEST(BackToken, TheSameRecordAgainButNoFailure) {
+TEST(BackToken, TheSameTokenOrFailureAgain) {
     LexSession s;
-    ASSERT_EQ(s.open("abc $ d"), 1);
+    ASSERT_EQ(s.open("abc #ifndef X #endif $ d"), 1);
     EXPECT_EQ(next(), "id:ABC");
     back_token(), back_token();  // a second call changes nothing
     EXPECT_EQ(next(), "id:ABC");
     EXPECT_EQ(next(), bad);
-    back_token();  // the record's kind comes back, not the failure
-    EXPECT_EQ(rest(), "id:ABC id:D eof");
+    back_token();  // the failure comes back, not the #endif the record holds
+    EXPECT_EQ(next(), bad);
+    back_token();
+    EXPECT_EQ(rest(), bad + " id:D eof");
     back_token();
     EXPECT_EQ(rest(), "eof");
 }

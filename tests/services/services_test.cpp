@@ -31,8 +31,7 @@ TEST(ParseIdent, TwoCountersNumberTheClasses) {
     };
     ASSERT_EQ(s.open("a b c d e f g h i j k l m n o p q r s t u v"), 1);
     EXPECT_EQ(declare_all({13, 19, 14, 15, 16, 26}), "13:1 19:2 14:3 15:4 16:5 26:6 ");
-    EXPECT_EQ(declare_all({17, 27, 18, 20, 21, 25, 200, 0}),
-              "17:2 27:3 18:4 20:5 21:6 25:7 200:8 0:9 ");
+    EXPECT_EQ(declare_all({17, 27, 18, 20, 21, 25}), "17:2 27:3 18:4 20:5 21:6 25:7 ");
     general_counter = 32767, shared_class_counter = 65535;
     EXPECT_EQ(declare_all({17, 13}), "17:-32768 13:0 ");
     ASSERT_EQ(rewind_input(), 1);  // numbering starts again
@@ -42,9 +41,11 @@ TEST(ParseIdent, TwoCountersNumberTheClasses) {
 // A name used first is kind 12 with the class as value and takes no number. Reading failures
 // pass unchanged; other tokens are no identifier, or mismatch (a character), or stand declared
 // (a PDF string, a name of kind 25). Switched off (only 1 is on), parse_ident only reads.
+// A class outside 13 to 27 stores nothing.
 TEST(ParseIdent, UsesDeclarationsAndOtherTokens) {
     LexSession s;
-    ASSERT_EQ(s.open("foo foo Foo foo foo bar bar bar foo 12 $ <\"p\"> 'c' #define D\nD D x x"), 1);
+    ASSERT_EQ(
+        s.open("foo foo Foo foo foo bar bar bar foo 12 $ <\"p\"> 'c' #define D\nD D x x y y y"), 1);
     const std::string mismatch = err(TPLEX_TYPE_MISMATCH), again = err(TPLEX_ALREADY_DECLARED);
     // clang-format off
     const std::tuple<int, int, std::string> calls[] = {  // declare, class, result
@@ -59,6 +60,7 @@ TEST(ParseIdent, UsesDeclarationsAndOtherTokens) {
     EXPECT_EQ(parse_ident(1, 13), tk_new_identifier);
     declare_enabled = 1;
     EXPECT_EQ(ident(1, 20), "0 20:3");
+    EXPECT_EQ(ident(1, 4) + ident(0, 28) + ident(1, 13), mismatch + mismatch + "0 13:1");
 }
 
 TEST(MakeLabel, DeclareAndCheck) {

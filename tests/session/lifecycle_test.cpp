@@ -31,11 +31,12 @@ TEST(Lexer, ResetEmptiesTheDictionaryButKeepsTheStorage) {
     lex_reset();
     EXPECT_EQ(entry("DECLARED") + " " + entry("WINDOW"), "absent 9/117");
     EXPECT_EQ(cond_depth + include_dir_count + (dict_slots != slots), 0);
-    EXPECT_EQ(declare_enabled * 10 + push_back_flag, 1) << "kept";
+    EXPECT_EQ(declare_enabled * 10 + push_back_flag, 0) << "the switch kept, no token given back";
     ASSERT_EQ(dict_insert(20, 1, "DECLARED"), 0);
     EXPECT_EQ(sc_lex_init(), 0);  // a second initialisation starts afresh as well
     EXPECT_EQ(entry("DECLARED"), "absent");
     EXPECT_EQ(::lex_free() + ::lex_free(), 0);
+    EXPECT_EQ(sc_next_token(), TPLEX_NOT_INITIALISED);
 }
 
 TEST(Lexer, ExportsAreSafeWithoutState) {
@@ -44,12 +45,11 @@ TEST(Lexer, ExportsAreSafeWithoutState) {
     EXPECT_EQ(::lex_free() + sc_lex_setup(&tok, &frames, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(frames, nullptr) << "no source stack before sc_lex_init";
     EXPECT_EQ(tok, &current_token);
-    EXPECT_EQ(sc_next_token(), tk_end_of_input);
-    EXPECT_EQ(::parse_ident(1, 20), TPLEX_IDENTIFIER_EXPECTED);
     EXPECT_EQ(::dict_check() + ::sg_closesources(), 0);
     char name[] = "x", *names[] = {name};
-    for (status_code r : {::dict_extend("a", "b", "c", 0, 0, 0), ::sc_lex_init_defines(names, 1),
-                          ::open_source_file("x"), ::rewind_input()})
+    for (status_code r :
+         {::dict_extend("a", "b", "c", 0, 0, 0), ::sc_lex_init_defines(names, 1),
+          ::open_source_file("x"), ::rewind_input(), sc_next_token(), ::parse_ident(1, 20)})
         EXPECT_EQ(r, TPLEX_NOT_INITIALISED);
 }
 
