@@ -7,8 +7,8 @@
 #   bench/run.sh [--size 32M] [--reps 21] [--seed 1] [--callgrind-size 2M]
 #                [--no-callgrind] [--wall] [--build DIR]
 #
-# Corpora: the language's own text (plain, crlf, directive) and four token
-# mixes (dense, dense5k, numbers, short; see gen/corpus_gen.cpp).
+# Corpora: the language's own text (plain, crlf, directive) and five token
+# mixes (dense, dense5k, numbers, short, terse; see gen/corpus_gen.cpp).
 #
 # Columns: MB/s (10^6 bytes per second of the process's CPU time, or of wall
 # time with --wall, from the start of main to the end; median of the runs),
@@ -73,8 +73,8 @@ have_tplex=0
 
 # ---------------------------------------------------------------- corpora
 # The token mixes, read alike by every scanner; and every corpus.
-mixes="plain dense dense5k numbers short"
-variants="plain crlf directive dense dense5k numbers short"
+mixes="plain dense dense5k numbers short terse"
+variants="plain crlf directive dense dense5k numbers short terse"
 
 # gen DIR SIZE: every variant into DIR; their expected results into
 # DIR/expected.txt (one line per variant).

@@ -8,7 +8,7 @@
 //   crlf       the plain text with CR LF line ends (same tokens);
 //   directive  defines used often, nested #ifdef/#ifndef regions and
 //              #include of generated files (written beside the main file);
-//   dense, dense5k, numbers, short
+//   dense, dense5k, numbers, short, terse
 //              token mixes (see Mix below): lines of tokens drawn by share,
 //              LF line ends, no directives; every scanner must agree on them.
 //
@@ -1326,12 +1326,15 @@ struct Mix {
 //           9 characters on average), reserved words 21.5 %, numbers 9.3 %;
 // dense5k:  the same with 5,000 distinct names, most of them rare;
 // numbers:  tables of numbers in the three bases, half the tokens;
-// short:    short names (1 to 3 characters) in dense expressions.
+// short:    short names (1 to 3 characters) in dense expressions;
+// terse:    terse code: 400 names of 1 to 3 characters, more reserved words and
+//           deeper indentation, about 5.4 bytes a token.
 const Mix mixes[] = {
     {"dense", 395, 260, 233, 101, 7, 2, 2, 1000, 5, 12, false, 70, 20, 8, 1, 7},
     {"dense5k", 395, 260, 233, 101, 7, 2, 2, 5000, 5, 12, false, 70, 20, 8, 1, 7},
     {"numbers", 380, 70, 50, 496, 2, 1, 1, 300, 4, 14, false, 55, 30, 10, 3, 1},
     {"short", 470, 330, 120, 76, 2, 1, 1, 400, 1, 3, true, 75, 15, 8, 0, 2},
+    {"terse", 450, 300, 150, 90, 5, 2, 3, 400, 1, 3, true, 75, 15, 8, 0, 9},
 };
 
 const Mix *find_mix(const std::string &name) {
@@ -1687,7 +1690,7 @@ uint64_t parse_size(const char *s) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: corpus_gen --variant plain|crlf|directive|dense|dense5k|numbers|short "
+                 "usage: corpus_gen --variant plain|crlf|directive|dense|dense5k|numbers|short|terse "
                  "--size N[K|M] [--seed S] "
                  "--out FILE\n");
     return 2;
