@@ -14,19 +14,19 @@
 extern "C" {
 
 status_code add_include_dir(const char *dir) {
-    return tplex::add_include_dir(dir);
+    return tplex::add_search_dir(dir);
 }
 
 status_code make_label(uint16_t number, int16_t code, uint8_t mode) {
-    return tplex::make_label(number, code, mode);
+    return tplex::label_ident(number, code, mode);
 }
 
 status_code parse_string(char *out, uint8_t mode) {
-    return tplex::parse_string(out, mode);
+    return tplex::read_string_arg(out, mode);
 }
 
 void dict_list(uint8_t all) {
-    tplex::dict_list(all);
+    tplex::list_dictionary(all, true);
 }
 
 void tplex_dict_list(uint8_t all, int pause) {

@@ -266,7 +266,7 @@ void dict_set_kind(std::uint8_t kind, std::int16_t code) {
     current_token.value = code;
 }
 
-status_code dict_extend(const char *text1, const char *text2, const char *text3, std::uint8_t flag1,
+status_code dict_attach_texts(const char *text1, const char *text2, const char *text3, std::uint8_t flag1,
                         std::uint8_t flag2, std::uint8_t flag3) {
     if (dict_slots == nullptr) return TPLEX_NOT_INITIALISED;
     dict_entry *e = slot_entry();

@@ -39,10 +39,6 @@ void wait_for_key() {
 
 }  // namespace
 
-void dict_list(std::uint8_t all) {
-    list_dictionary(all, true);
-}
-
 void list_dictionary(std::uint8_t all, bool pause) {
     std::int16_t line = 1;
     if (dict_slots != nullptr) {

@@ -17,6 +17,7 @@
 #include "session/lifecycle.h"
 #include "source/source_stack.h"
 #include "tplex/lexer.h"
+#include "tplex/services.h"
 
 namespace tplex::fuzz {
 

@@ -168,7 +168,7 @@ status_code push_macro(const char *body) {
     return 0;
 }
 
-status_code open_source_file(const char *name) {
+status_code enter_source_file(const char *name) {
     char_source_sync();
     return push_source_file(name);
 }

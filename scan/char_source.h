@@ -126,7 +126,7 @@ void drop_macros();
 
 // The source stack's open and close, with the cursor stored first and
 // derived again afterwards: what every reader above calls.
-status_code open_source_file(const char *name);
+status_code enter_source_file(const char *name);
 status_code close_sources();
 
 // Stores the read position into its source frame; the cursor stays where

@@ -42,7 +42,7 @@ status_code do_include() {
         return TPLEX_CANNOT_OPEN_SOURCE;
     char name[text_size];
     copy_text(name, text_size, tok.text);
-    return open_source_file(name);
+    return enter_source_file(name);
 }
 
 // #ifdef and #ifndef: the name decides the new region's flag, which is
@@ -203,7 +203,7 @@ status_code read_body(char *body, status_code &last_scan, std::uint16_t line_dep
 status_code store_macro(const char *name, const char *body, status_code done) {
     const status_code r = dict_insert(tk_macro, 0, name);
     if (r < 0) return r;
-    if (dict_extend(body, "", "", 0, 0, 0) == 0) return done;
+    if (dict_attach_texts(body, "", "", 0, 0, 0) == 0) return done;
     dict_discard();
     return TPLEX_MALLOC_FAILED;
 }
@@ -303,7 +303,7 @@ status_code process_hash_directive() {
     return result;
 }
 
-status_code sc_lex_init_defines(char **names, std::int32_t count) {
+status_code predefine_names(char **names, std::int32_t count) {
     if (names == nullptr || count <= 0) return 0;
     if (dict_slots == nullptr) return TPLEX_NOT_INITIALISED;
     for (std::int32_t i = 0; i < count; ++i) {

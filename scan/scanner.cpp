@@ -575,7 +575,7 @@ void scanner_reset() {
 // After a failure the record still holds an earlier token, perhaps a hash
 // word whose directive has run: giving that back would run it again. The
 // failure itself is given back instead, and the next read runs nothing.
-void back_token() {
+void give_token_back() {
     push_back_flag = push_back_flag >= failure_delivered ? failure_given_back : token_given_back;
 }
 

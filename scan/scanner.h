@@ -22,7 +22,7 @@ inline constexpr std::uint8_t failure_given_back = 3;
 // Clears push_back_flag.
 void scanner_reset();
 // Sets push_back_flag: a token, or the failure just delivered, is given back.
-void back_token();
+void give_token_back();
 
 // Scans the next token. Its kind (>= 0), tk_end_of_line for an end of line
 // or of a macro body (the record untouched), or a failure code. Honours

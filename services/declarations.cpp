@@ -45,7 +45,7 @@ std::uint16_t next_ident_number(std::uint8_t class_) {
     return ++counter;
 }
 
-status_code parse_ident(std::uint8_t declare, std::uint8_t class_) {
+status_code declare_or_check(std::uint8_t declare, std::uint8_t class_) {
     const status_code r = next_token_filtered();
     if (r < 0) return r;
     if (declare_enabled != 1) return r;
@@ -76,7 +76,7 @@ status_code parse_ident(std::uint8_t declare, std::uint8_t class_) {
     return TPLEX_IDENTIFIER_EXPECTED;
 }
 
-status_code make_label(std::uint16_t number, std::int16_t code, std::uint8_t mode) {
+status_code label_ident(std::uint16_t number, std::int16_t code, std::uint8_t mode) {
     char name[16];
     std::snprintf(name, sizeof name, "$lab-%05d", static_cast<int>(number));
     const bool found = dict_lookup(name) == 1;
@@ -87,7 +87,7 @@ status_code make_label(std::uint16_t number, std::int16_t code, std::uint8_t mod
     return found ? 0 : TPLEX_DISASTER;
 }
 
-status_code dict_check() {
+status_code report_undeclared() {
     if (dict_slots == nullptr) return 0;
     std::uint16_t count = 0;
     for (int s = 0; s < dict_slot_count; ++s) {

@@ -30,7 +30,7 @@ void release_all() {
 
 }  // namespace
 
-status_code lex_initialise() {
+status_code start_session() {
     // A second call without lex_free starts afresh: the first call's state
     // is released first, so nothing is released twice or leaked.
     release_all();
@@ -48,7 +48,7 @@ status_code lex_initialise() {
     return 0;
 }
 
-status_code lex_free() {
+status_code end_session() {
     // Also safe after a failed lex_initialise and without any: the pointers
     // are null then.
     release_all();
@@ -67,13 +67,13 @@ void lex_reset() {
 
 // The main file is reopened under the path it was opened with, which, with
 // the include directories gone, reaches the same file.
-status_code rewind_input() {
+status_code start_next_pass() {
     if (source_stack == nullptr) return TPLEX_NOT_INITIALISED;
     lex_reset();
     char main_path[path_size];
     copy_text(main_path, sizeof main_path, source_stack[1].path);
     close_sources();
-    return open_source_file(main_path);
+    return enter_source_file(main_path);
 }
 
 }  // namespace tplex

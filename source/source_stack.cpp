@@ -155,7 +155,7 @@ status_code close_source_files() {
 
 // A null directory, or one too long for an entry (254 characters), is
 // refused with TPLEX_BAD_DIRECTORY_NAME and the list is unchanged.
-status_code add_include_dir(const char *dir) {
+status_code add_search_dir(const char *dir) {
     if (include_dir_count + 1 >= include_dir_entries) return TPLEX_TOO_MANY_INCLUDE_DIRS;
     if (dir == nullptr) return TPLEX_BAD_DIRECTORY_NAME;
     const std::size_t len = bounded_length(dir, include_dir_size - 1);

@@ -40,13 +40,13 @@ bool is_absolute_path(const char *name);
 // TPLEX_TOO_MANY_INCLUDE_LEVELS, TPLEX_CANNOT_OPEN_SOURCE,
 // TPLEX_NO_INCLUDE_DIRS (and TPLEX_NULL_FILENAME, TPLEX_NOT_INITIALISED)
 // with the stack as it was. (Readers open through the character source's
-// open_source_file, which keeps its cursor right.)
+// enter_source_file, which keeps its cursor right.)
 status_code push_source_file(const char *name);
 // Closes every open file, frames 19 down to 1. 0 or TPLEX_CLOSE_FAILED.
 status_code close_source_files();
 // Appends a directory to the search list. 0, TPLEX_TOO_MANY_INCLUDE_DIRS or
 // TPLEX_BAD_DIRECTORY_NAME.
-status_code add_include_dir(const char *dir);
+status_code add_search_dir(const char *dir);
 
 // Reads the frame's next line into its buffer and counts it: false at the
 // end of its file, the frame then unchanged.

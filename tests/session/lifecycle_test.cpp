@@ -35,21 +35,21 @@ TEST(Lexer, ResetEmptiesTheDictionaryButKeepsTheStorage) {
     ASSERT_EQ(dict_insert(20, 1, "DECLARED"), 0);
     EXPECT_EQ(sc_lex_init(), 0);  // a second initialisation starts afresh as well
     EXPECT_EQ(entry("DECLARED"), "absent");
-    EXPECT_EQ(::lex_free() + ::lex_free(), 0);
+    EXPECT_EQ(lex_free() + lex_free(), 0);
     EXPECT_EQ(sc_next_token(), TPLEX_NOT_INITIALISED);
 }
 
 TEST(Lexer, ExportsAreSafeWithoutState) {
     source_frame *frames = reinterpret_cast<source_frame *>(1);
     token_record *tok = nullptr;
-    EXPECT_EQ(::lex_free() + sc_lex_setup(&tok, &frames, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(lex_free() + sc_lex_setup(&tok, &frames, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(frames, nullptr) << "no source stack before sc_lex_init";
     EXPECT_EQ(tok, &current_token);
-    EXPECT_EQ(::dict_check() + ::sg_closesources(), 0);
+    EXPECT_EQ(dict_check() + sg_closesources(), 0);
     char name[] = "x", *names[] = {name};
     for (status_code r :
-         {::dict_extend("a", "b", "c", 0, 0, 0), ::sc_lex_init_defines(names, 1),
-          ::open_source_file("x"), ::rewind_input(), sc_next_token(), ::parse_ident(1, 20)})
+         {dict_extend("a", "b", "c", 0, 0, 0), sc_lex_init_defines(names, 1),
+          open_source_file("x"), rewind_input(), sc_next_token(), parse_ident(1, 20)})
         EXPECT_EQ(r, TPLEX_NOT_INITIALISED);
 }
 
