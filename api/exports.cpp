@@ -6,7 +6,7 @@
 #include "errors/messages.h"
 #include "scan/char_source.h"
 #include "scan/directives.h"
-#include "scan/scanner.h"
+#include "scan/token_filter.h"
 #include "services/declarations.h"
 #include "session/lifecycle.h"
 #include "source/source_stack.h"

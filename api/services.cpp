@@ -6,6 +6,7 @@
 
 #include "dict/listing.h"
 #include "errors/messages.h"
+#include "scan/directives.h"
 #include "scan/pass_facts.h"
 #include "services/declarations.h"
 #include "services/string_arg.h"

@@ -297,10 +297,14 @@ status_code process_hash_directive() {
             result = TPLEX_TOO_MANY_COND_LEVELS;
         } else {
             cond_stack[++cond_depth] = flag;
-            note_region_opened();
+            note_region_opened(cond_depth);
         }
     }
     return result;
+}
+
+std::int32_t open_regions(tplex_place *places, std::int32_t capacity) {
+    return region_places(places, capacity, cond_depth);
 }
 
 status_code predefine_names(char **names, std::int32_t count) {

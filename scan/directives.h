@@ -1,5 +1,5 @@
-// The preprocessing layer between the scanner and the parser: drops ends of
-// line and switched-off regions, and executes the five hash words.
+// The preprocessor: executes the five hash words (reading their names and
+// bodies through the scanner) and keeps the stack of #ifdef/#ifndef regions.
 #ifndef TPLEX_SCAN_DIRECTIVES_H
 #define TPLEX_SCAN_DIRECTIVES_H
 
@@ -8,6 +8,7 @@
 #include "base/compiler.h"
 #include "base/limits.h"
 #include "tplex/lexer.h"
+#include "tplex/services.h"
 
 namespace tplex {
 
@@ -26,6 +27,9 @@ void directives_reset();
 // Runs the hash word in current_token (its code in value). 0 or more to go
 // on, or a failure code.
 status_code process_hash_directive();
+// The regions open now, outermost first: up to capacity places filled
+// where each began; the count open.
+std::int32_t open_regions(tplex_place *places, std::int32_t capacity);
 // Predefines names as kind 25, code 2. 0, or TPLEX_ALREADY_DEFINED, or the
 // failure of storing a name (TPLEX_MALLOC_FAILED), at the first name that
 // is not defined by the call; the names before it stay defined.

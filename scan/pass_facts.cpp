@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "base/text.h"
-#include "scan/char_source.h"
-#include "scan/directives.h"
 #include "source/source_stack.h"
 
 namespace tplex {
@@ -24,8 +22,8 @@ void pass_facts_reset() {
     pass_facts = pass_facts_state{};
 }
 
-void note_region_opened() {
-    tplex_place &p = pass_facts.region_places[cond_depth];
+void note_region_opened(std::uint16_t depth) {
+    tplex_place &p = pass_facts.region_places[depth];
     if (const source_frame *f = current_source_frame()) {
         copy_place(p, *f);
     } else {
@@ -34,13 +32,13 @@ void note_region_opened() {
     }
 }
 
-void note_block_comment(bool open) {
+void note_block_comment(bool open, bool in_body) {
     auto &c = pass_facts.comment;
     c.open = open;
     if (!open) return;
     c.counted = false;
     // A comment inside a pending body has no line of a file.
-    const source_frame *f = macro_depth == 0 ? current_source_frame() : nullptr;
+    const source_frame *f = in_body ? nullptr : current_source_frame();
     c.depth = f != nullptr ? source_depth : std::int16_t{0};
     c.line = f != nullptr ? f->line_no + 1u : 0u;
 }
@@ -55,8 +53,7 @@ void note_file_end(const source_frame &f) {
     c.opened_line = began_here ? c.line : 0u;
 }
 
-std::int32_t open_regions(tplex_place *places, std::int32_t capacity) {
-    const std::int32_t open = cond_depth;
+std::int32_t region_places(tplex_place *places, std::int32_t capacity, std::int32_t open) {
     for (std::int32_t i = 0; places != nullptr && i < open && i < capacity; ++i)
         places[i] = pass_facts.region_places[i + 1];
     return open;

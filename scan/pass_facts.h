@@ -2,13 +2,14 @@
 // (tplex/services.h):
 // where each open #ifdef/#ifndef region began, and the block comments that
 // ran past the end of a file. The scanner, the directives and the character
-// source note them as they happen; nothing in the lexer reads them.
+// source note them as they happen, handing over what they know; nothing in
+// the lexer reads them.
 #ifndef TPLEX_SCAN_PASS_FACTS_H
 #define TPLEX_SCAN_PASS_FACTS_H
 
 #include <cstdint>
 
-#include "scan/directives.h"
+#include "base/limits.h"
 #include "tplex/lexer.h"
 #include "tplex/services.h"
 
@@ -32,17 +33,16 @@ struct pass_facts_state {
 extern pass_facts_state pass_facts;
 void pass_facts_reset();
 
-// A region has just been pushed at cond_depth by a directive of the
-// current file.
-void note_region_opened();
-// A block comment begins (true) or has ended (false).
-void note_block_comment(bool open);
+// A region has just been pushed at depth by a directive of the current file.
+void note_region_opened(std::uint16_t depth);
+// A block comment begins (open, inside a pending body or not) or has ended.
+void note_block_comment(bool open, bool in_body);
 // The file of frame f has no more lines and is about to be closed.
 void note_file_end(const source_frame &f);
 
-// The regions open now, outermost first: up to capacity places filled;
-// the count open.
-std::int32_t open_regions(tplex_place *places, std::int32_t capacity);
+// Where the open regions 1 to open began, outermost first: up to capacity
+// places filled; returns open.
+std::int32_t region_places(tplex_place *places, std::int32_t capacity, std::int32_t open);
 // The count of block comments that ran past a file's end, and the last.
 std::uint32_t comments_past_file_end(tplex_place *ended, std::uint32_t *opened_line);
 

@@ -1,40 +1,386 @@
-// The token scanner: one token per call into current_token, and the filter
-// between it and the parser (here, so the scan inlines into it).
+// The token scanner: one dispatch on a character's class, the scans of
+// words, numbers and operators inline (the token filter above takes its
+// common tokens straight through them), and the rarer scans out of line in
+// scanner.cpp. It reads through the character source and knows nothing of
+// directives, regions or the parser.
 #ifndef TPLEX_SCAN_SCANNER_H
 #define TPLEX_SCAN_SCANNER_H
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/compiler.h"
+#include "base/limits.h"
+#include "base/text.h"
+#include "base/token.h"
+#include "dict/dictionary.h"
+#include "scan/char_source.h"
 #include "tplex/lexer.h"
 
 namespace tplex {
 
-// The scanner's state: set by back_token, honoured by the next scan. Beyond
-// 1 (a token given back), it records a failure the parser was just given:
-// failure_delivered until the next read, failure_given_back after a
-// back_token, when the next read gives that failure again.
-extern TPLEX_INTERNAL std::uint8_t push_back_flag;
-inline constexpr std::uint8_t token_given_back = 1;
-inline constexpr std::uint8_t failure_delivered = 2;
-inline constexpr std::uint8_t failure_given_back = 3;
+// Character classes. Codes from 128 up are in none of them.
+enum : std::uint8_t {
+    cc_letter = 1,  // A-Z a-z
+    cc_digit = 2,   // 0-9
+    cc_ident = 4,   // letter, digit, underscore
+};
 
-// Clears push_back_flag.
-void scanner_reset();
-// Sets push_back_flag: a token, or the failure just delivered, is given back.
-void give_token_back();
+constexpr std::array<std::uint8_t, 256> make_classes() {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = cc_letter | cc_ident;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = cc_letter | cc_ident;
+    for (int c = '0'; c <= '9'; ++c) t[c] = cc_digit | cc_ident;
+    t['_'] = cc_ident;
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> classes = make_classes();
+static_assert(classes['_'] == cc_ident && classes[0] == 0 && classes[255] == 0);
+static_assert(classes['f'] == (cc_letter | cc_ident) && classes['7'] == (cc_digit | cc_ident));
+
+constexpr std::array<char, 256> make_upper() {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = upper_case(static_cast<char>(c));
+    return t;
+}
+constexpr std::array<char, 256> upper = make_upper();
+
+#if !defined(__SSE2__)
+// An identifier character's upper-case form, 0 for any other byte.
+constexpr std::array<char, 256> make_ident_upper() {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        if (classes[c] & cc_ident) t[c] = upper[c];
+    return t;
+}
+constexpr std::array<char, 256> ident_upper = make_ident_upper();
+#endif
+
+inline bool is_digit(std::uint8_t c) {
+    return (classes[c] & cc_digit) != 0;
+}
+inline bool is_ident(std::uint8_t c) {
+    return (classes[c] & cc_ident) != 0;
+}
+
+constexpr std::size_t string_max = text_size - 1;  // characters a string keeps
+constexpr int32_t keep_scanning = 0;
+
+// Appends the identifier characters that follow in the current buffer to
+// text (upper case), keeping at most word_max characters in all, and pads
+// the text with 16 zero bytes for the dictionary's compare and hash.
+// Reading straight from the buffer is what peek_char + next_char would do:
+// an identifier character is never a comment bracket, and a word ends where
+// its buffer (a line piece or a body) ends. Every buffer the cursor reads
+// has 16 readable bytes from its NUL on, so 16 bytes can be looked at once.
+#if defined(__SSE2__)
+// Sixteen bytes classified at once: the upper-case form of each (letters
+// lose their case bit, other bytes stay), and a mask of the bytes that are
+// no identifier character (bit i for byte i).
+struct ident_block {
+    __m128i upper;
+    unsigned stop;
+};
+TPLEX_HOT_INLINE ident_block classify_ident_block(const unsigned char *p) {
+    // Signed compares: bytes from 0x80 up are negative, below every bound.
+    const __m128i case_bit = _mm_set1_epi8(0x20);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i folded = _mm_or_si128(x, case_bit);
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
+    const __m128i ident =
+        _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(x, _mm_set1_epi8('_')));
+    return {_mm_andnot_si128(_mm_and_si128(letter, case_bit), x),
+            ~static_cast<unsigned>(_mm_movemask_epi8(ident)) & 0xFFFFu};
+}
+#endif
+
+TPLEX_HOT_INLINE std::size_t take_ident_chars(std::size_t n) {
+    const unsigned char *p = read_cursor;
+    char *t = current_token.text;
+#if defined(__SSE2__)
+    for (;;) {
+        const ident_block b = classify_ident_block(p);
+        const unsigned stop = b.stop;
+        if (n < word_max) _mm_storeu_si128(reinterpret_cast<__m128i *>(t + n), b.upper);
+        const unsigned k = stop != 0 ? static_cast<unsigned>(__builtin_ctz(stop)) : 16u;
+        n += k;
+        p += k;
+        if (stop != 0) break;
+    }
+    if (n > word_max) n = word_max;  // the rest was read and dropped
+#else
+    for (char u; n < word_max && (u = ident_upper[*p]) != 0; ++p) t[n++] = u;
+    while (is_ident(*p)) ++p;  // read and dropped
+#endif
+    read_cursor = p;
+    std::memset(t + n, 0, read_slack);
+    return n;
+}
+
+// A word whose first character c is taken: its text as take_ident_chars
+// leaves it, its length, and its first 16 bytes of text as the dictionary
+// keys them in key[0] and key[1]. A word of at most 16 characters, the
+// usual one, is done in one 16-byte piece whose key comes from registers:
+// reading it back from the text just written in pieces would wait for the
+// writes to land.
+TPLEX_HOT_INLINE std::size_t take_word(std::uint8_t c, std::uint64_t *key) {
+    char *t = current_token.text;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const unsigned char *p = read_cursor;
+    const ident_block b = classify_ident_block(p);
+    const unsigned stop = b.stop;
+    if (stop != 0) {
+        const auto k = static_cast<unsigned>(__builtin_ctz(stop));  // characters after c
+        const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i up = b.upper;
+        const __m128i name =
+            _mm_and_si128(_mm_or_si128(_mm_slli_si128(up, 1),
+                                       _mm_cvtsi32_si128(static_cast<unsigned char>(upper[c]))),
+                          _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(k + 1))));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(t), name);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(t + 16), _mm_setzero_si128());
+        key[0] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
+        key[1] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
+        read_cursor = p + k;
+        return k + 1;
+    }
+#endif
+    t[0] = upper[c];
+    const std::size_t n = take_ident_chars(1);
+    key[0] = dict_word_at(t);
+    key[1] = dict_word_at(t + 8);
+    return n;
+}
+
+// A word: looked up, and expanded in place when it names a body.
+TPLEX_HOT_INLINE status_code scan_word(std::uint8_t c) {
+    std::uint64_t key[2];
+    const std::size_t n = take_word(c, key);
+    if (dict_lookup_token_key(n, key[0], key[1]) != 1) current_token.kind = tk_new_identifier;
+    if (current_token.kind == tk_macro)
+        return push_macro(current_token.def_text1);  // 0: scan the body
+    return current_token.kind;                       // a kind of 0 keeps the scan going too
+}
+
+inline status_code op(int32_t value) {
+    current_token.kind = tk_operator;
+    current_token.value = value;
+    return tk_operator;
+}
+
+// An operator of one character, or of two when the second follows.
+inline status_code op_pair(std::uint8_t second, int32_t pair, int32_t single) {
+    if (peek_char() != second) return op(single);
+    next_char();
+    return op(pair);
+}
+
+// What a character starts, for the scan's one dispatch. Every byte that
+// starts no token (control characters, "$", "?", "@", backslash, "_", the
+// grave accent, 127 and up, "*/" outside a comment, 254) is cl_bad.
+enum : std::uint8_t {
+    cl_bad,
+    cl_letter,
+    cl_digit,
+    cl_blank,
+    cl_end_of_line,   // a line feed, or the end of a body
+    cl_comment,       // "/*"
+    cl_line_comment,  // "//"
+    cl_end_of_input,
+    cl_quote,
+    cl_apostrophe,
+    cl_hash,
+    cl_minus,
+    cl_less,
+    cl_greater,
+    cl_pair,    // an operator alone, or paired with one second character
+    cl_single,  // an operator of one character only
+    cl_slash,   // "/", which may also open a comment
+    cl_star,    // "*", which may also close one
+};
+
+struct pair_op {
+    std::uint8_t second;  // the character that makes the pair
+    std::int32_t value;   // the pair's operator value
+};
+
+constexpr std::array<pair_op, 256> make_pairs() {
+    std::array<pair_op, 256> t{};
+    t['!'] = {'=', op_not_equal};
+    t['&'] = {'&', op_and_and};
+    t['.'] = {'.', op_dot_dot};
+    t['^'] = {'^', op_xor_xor};
+    t['|'] = {'|', op_or_or};
+    return t;
+}
+constexpr std::array<pair_op, 256> pairs = make_pairs();
+
+constexpr std::array<std::uint8_t, 256> make_dispatch() {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        if (classes[c] & cc_letter) t[c] = cl_letter;
+        if (classes[c] & cc_digit) t[c] = cl_digit;
+        if (pairs[c].second != 0) t[c] = cl_pair;
+    }
+    t[' '] = t['\t'] = cl_blank;
+    t[ch_end_of_body] = t['\n'] = cl_end_of_line;
+    t[ch_comment_open] = cl_comment;
+    t[ch_line_comment] = cl_line_comment;
+    t[ch_end_of_input] = cl_end_of_input;
+    t['"'] = cl_quote;
+    t['\''] = cl_apostrophe;
+    t['#'] = cl_hash;
+    t['-'] = cl_minus;
+    t['<'] = cl_less;
+    t['>'] = cl_greater;
+    t['/'] = cl_slash;
+    t['*'] = cl_star;
+    for (unsigned char c : {'%', '(', ')', '+', ',', ':', ';', '=', '[', ']', '{', '}', '~'})
+        t[c] = cl_single;
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> dispatch = make_dispatch();
+static_assert(dispatch['_'] == cl_bad && dispatch['$'] == cl_bad && dispatch['\r'] == cl_bad);
+static_assert(dispatch[ch_comment_close] == cl_bad && dispatch[254] == cl_bad &&
+              dispatch[128] == cl_bad);
+static_assert(dispatch['/'] == cl_slash && dispatch['*'] == cl_star && dispatch['z'] == cl_letter);
+// The scans that leave the dispatch (scanner.cpp).
+// A number, its first character c already taken.
+status_code scan_number(std::uint8_t c, bool negative);
+// A string or PDF string, the opening quote (and "<") already taken. Line
+// feeds and comment marker codes are ordinary characters here.
+status_code scan_string(bool pdf);
+// A character literal, the opening quote already taken.
+status_code scan_char_literal();
+// "#" and the word directly after it, which must be a hash word.
+status_code scan_hash_word();
+// A block comment ends at "*/" (or the end of a body or of input); a line
+// comment takes its line feed, so no end of line follows it.
+void skip_block_comment();
+void skip_line_comment();
+
+inline bool is_blank(std::uint8_t c) {
+    return c == ' ' || c == '\t';
+}
+
+// Skips blanks straight from the buffer: one or two one at a time, a longer
+// run (indentation) 16 at a time.
+inline void skip_blanks() {
+    const unsigned char *p = read_cursor;
+    if (!is_blank(*p)) return;
+    if (!is_blank(*++p)) {
+        read_cursor = p;
+        return;
+    }
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    for (;;) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const unsigned blank = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, space), _mm_cmpeq_epi8(x, tab))));
+        if (blank != 0xFFFFu) {
+            read_cursor = p + __builtin_ctz(~blank);
+            return;
+        }
+        p += 16;
+    }
+#else
+    while (is_blank(*p)) ++p;
+    read_cursor = p;
+#endif
+}
+
+// One scan. The filter drops every end of line, so it asks for them to be
+// skipped here rather than returned one by one.
+template <bool skip_line_ends>
+TPLEX_HOT_INLINE status_code scan() {
+    for (;;) {
+        skip_blanks();
+        // read_char, not next_char: the comment brackets are folded below,
+        // in the two cases that can start one.
+        const std::uint8_t c = read_char();
+        status_code result;
+        switch (dispatch[c]) {
+            case cl_letter:
+                result = scan_word(c);
+                if (result != keep_scanning) return result;
+                continue;  // a name's body is being read, or a word of kind 0
+            case cl_digit:
+                return scan_number(c, false);
+            case cl_blank:
+                continue;
+            case cl_end_of_line:
+                if (skip_line_ends) continue;
+                return tk_end_of_line;
+            case cl_comment:
+                skip_block_comment();
+                continue;
+            case cl_line_comment:
+                skip_line_comment();
+                continue;
+            case cl_end_of_input:
+                current_token.kind = tk_end_of_input;
+                return tk_end_of_input;
+            case cl_quote:
+                return scan_string(false);
+            case cl_apostrophe:
+                return scan_char_literal();
+            case cl_hash:
+                return scan_hash_word();
+            case cl_minus:
+                if (is_digit(peek_char())) return scan_number(next_char(), true);
+                return op('-');
+            case cl_less:
+                if (peek_char() == '=') return op_pair('=', op_less_equal, '<');
+                if (peek_char() == '<') return op_pair('<', op_shift_left, '<');
+                if (peek_char() == '"') {
+                    next_char();
+                    return scan_string(true);
+                }
+                return op('<');
+            case cl_greater:
+                if (peek_char() == '=') return op_pair('=', op_greater_equal, '>');
+                return op_pair('>', op_shift_right, '>');
+            case cl_slash:
+                if (peek_char() == '*') {
+                    read_char();
+                    skip_block_comment();
+                    continue;
+                }
+                if (peek_char() == '/') {
+                    read_char();
+                    skip_line_comment();
+                    continue;
+                }
+                return op_pair('=', op_slash_equal, '/');
+            case cl_star:
+                if (peek_char() == '/') {
+                    read_char();
+                    return TPLEX_BAD_CHARACTER;  // a "*/" outside a comment
+                }
+                return op('*');
+            case cl_pair:
+                return op_pair(pairs[c].second, pairs[c].value, c);
+            case cl_single:
+                return op(c);
+            default:
+                return TPLEX_BAD_CHARACTER;
+        }
+    }
+}
 
 // Scans the next token. Its kind (>= 0), tk_end_of_line for an end of line
-// or of a macro body (the record untouched), or a failure code. Honours
-// push_back_flag: returns the current kind again without reading.
+// or of a macro body (the record untouched), or a failure code.
 status_code scan_token();
-
-// The next token the parser gets: its kind, or a failure code. Hash words
-// are executed, ends of line and switched-off regions dropped. The next call
-// goes on after the point where a failure happened; a back_token right
-// after a failure gives that failure back. TPLEX_NOT_INITIALISED when there
-// is no state (before lex_initialise, after lex_free).
-status_code next_token_filtered();
 
 // Adds c as the next digit of *number in base: 0, or TPLEX_BAD_DIGIT when c
 // is no digit of the base. Wraps at 32 bits.

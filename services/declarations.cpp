@@ -4,7 +4,7 @@
 
 #include "base/token.h"
 #include "dict/dictionary.h"
-#include "scan/scanner.h"
+#include "scan/token_filter.h"
 
 namespace tplex {
 

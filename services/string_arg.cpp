@@ -3,7 +3,7 @@
 #include "base/limits.h"
 #include "base/text.h"
 #include "base/token.h"
-#include "scan/scanner.h"
+#include "scan/token_filter.h"
 
 namespace tplex {
 

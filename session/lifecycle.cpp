@@ -6,7 +6,7 @@
 #include "scan/char_source.h"
 #include "scan/directives.h"
 #include "scan/pass_facts.h"
-#include "scan/scanner.h"
+#include "scan/token_filter.h"
 #include "services/declarations.h"
 #include "source/source_stack.h"
 
@@ -36,7 +36,7 @@ status_code start_session() {
     release_all();
 
     declarations_init();
-    scanner_reset();
+    token_filter_reset();
     pass_facts_reset();
     reset_counters();
 
@@ -59,7 +59,7 @@ void lex_reset() {
     // A token given back before the reset would come back first in the new
     // pass, from a record that now holds the keyword loaded last (INCLUDE,
     // a hash word): every pass must read the same tokens.
-    scanner_reset();
+    token_filter_reset();
     reset_counters();
     dict_clear();
     load_keywords();

@@ -10,7 +10,7 @@
 #include "base/token.h"
 #include "dict/dictionary.h"
 #include "scan/directives.h"
-#include "scan/scanner.h"
+#include "scan/token_filter.h"
 #include "services/declarations.h"
 #include "source/source_stack.h"
 #include "test_support.h"

@@ -1,0 +1,242 @@
+#include "scan/token_filter.h"
+
+#include "dict/dictionary.h"
+#include "scan/char_source.h"
+#include "scan/directives.h"
+#include "scan/scanner.h"
+#include "source/source_stack.h"
+
+namespace tplex {
+
+std::uint8_t push_back_flag = 0;
+
+namespace {
+
+status_code delivered_failure = 0;  // while push_back_flag records one
+
+// The failure r is delivered: a give_token_back right after it gives r back
+// rather than the record, which still holds an earlier token.
+status_code deliver_failure(status_code r) {
+    delivered_failure = r;
+    push_back_flag = failure_delivered;
+    return r;
+}
+
+// The general filter loop below; first is a scan result to start from, or
+// keep_scanning.
+TPLEX_NOINLINE status_code next_token_general(status_code first);
+
+}  // namespace
+
+void token_filter_reset() {
+    push_back_flag = 0;
+}
+
+// After a failure the record still holds an earlier token, perhaps a hash
+// word whose directive has run: giving that back would run it again. The
+// failure itself is given back instead, and the next read runs nothing.
+void give_token_back() {
+    push_back_flag = push_back_flag >= failure_delivered ? failure_given_back : token_given_back;
+}
+
+// The call for every token. Most tokens are a word, a number or an operator
+// in a live region with nothing pushed back, after blanks and line ends:
+// those are scanned here, in a function that costs little to enter and
+// leave. Everything else (comments, directives, dead regions, a pushed back
+// token, the end of a body or of a file) goes to the general filter loop.
+status_code next_token_filtered() {
+    // Outside every region (depth 0, always live) with nothing pushed back:
+    // one test for both.
+    if ((push_back_flag | cond_depth) != 0 && (push_back_flag != 0 || !region_live()))
+        return next_token_general(keep_scanning);
+    status_code r;
+    const unsigned char *p;
+    std::uint8_t c, n;
+    for (;;) {
+        p = read_cursor;
+        c = *p;
+        if (dispatch[c] == cl_blank) {  // mostly one blank; a run is indentation
+            c = *++p;
+            if (dispatch[c] == cl_blank) {
+                read_cursor = p;
+                skip_blanks();
+                continue;
+            }
+        }
+        n = p[1];
+        r = keep_scanning;  // every scan here ends with a kind or a failure
+        // An operator is taken here when the next character of the same
+        // buffer settles it: not at the buffer's end (n of 0), nor where a
+        // comment, a negative number or a PDF string may begin.
+        switch (dispatch[c]) {
+            case cl_letter:
+                read_cursor = p + 1;
+                r = scan_word(c);
+                // A name's body, a hash word or a word of kind 0 takes the loop.
+                if (r <= 0 || r == tk_hash_word || r == tk_end_of_line)
+                    return next_token_general(r);
+                break;
+            case cl_digit:
+                read_cursor = p + 1;
+                r = scan_number(c, false);
+                break;
+            case cl_quote:
+                read_cursor = p + 1;
+                r = scan_string(false);
+                break;
+            case cl_end_of_line:
+                // A line feed at the end of a file's line: the next line.
+                if (c != '\n') break;
+                read_cursor = p + 1;
+                if (n != 0 || next_file_line()) continue;
+                return next_token_general(keep_scanning);  // the line feed stays taken
+            case cl_single:
+                read_cursor = p + 1;
+                r = op(c);
+                break;
+            case cl_pair:
+                if (n == 0) break;
+                if (n == pairs[c].second) {
+                    read_cursor = p + 2;
+                    r = op(pairs[c].value);
+                } else {
+                    read_cursor = p + 1;
+                    r = op(c);
+                }
+                break;
+            case cl_less:
+                if (n == 0 || n == '"') break;
+                read_cursor = p + (n == '=' || n == '<' ? 2 : 1);
+                r = op(n == '=' ? int32_t{op_less_equal} : n == '<' ? int32_t{op_shift_left} : '<');
+                break;
+            case cl_greater:
+                if (n == 0) break;
+                read_cursor = p + (n == '=' || n == '>' ? 2 : 1);
+                r = op(n == '='   ? int32_t{op_greater_equal}
+                       : n == '>' ? int32_t{op_shift_right}
+                                  : '>');
+                break;
+            case cl_minus:
+                if (n == 0) break;
+                if (is_digit(n)) {
+                    read_cursor = p + 2;
+                    r = scan_number(n, true);
+                } else {
+                    read_cursor = p + 1;
+                    r = op('-');
+                }
+                break;
+            case cl_slash:
+                if (n == 0 || n == '*' || n == '/') break;
+                read_cursor = p + (n == '=' ? 2 : 1);
+                r = op(n == '=' ? int32_t{op_slash_equal} : '/');
+                break;
+            case cl_star:
+                if (n == 0 || n == '/') break;
+                read_cursor = p + 1;
+                r = op('*');
+                break;
+            default:
+                break;
+        }
+        if (r <= keep_scanning) {  // one test for the general loop and a failure
+            if (r < 0) {
+                char_source_store();
+                return deliver_failure(r);
+            }
+            read_cursor = p;  // the blank is taken either way
+            return next_token_general(keep_scanning);
+        }
+        break;
+    }
+    char_source_store();
+    return r;
+}
+
+namespace {
+
+// Where reading stands in the current file. While bodies are pending, the
+// file's frame holds its read position, so this changes exactly when a
+// character has been read from a file since.
+std::uint64_t file_position() {
+    const source_frame *f = current_source_frame();
+    if (f == nullptr) return 0;
+    return std::uint64_t{f->line_no} << 21 | std::uint64_t(source_depth) << 16 | f->read_pos;
+}
+
+// In a switched-off region, tokens dropped from bodies and directives run
+// from them are counted from the last character read from a file. Only a
+// tree of distinct names that multiplies out (four names 20 deep are 4^20
+// bodies) gets this far: its pending bodies are abandoned and the call
+// reports the nesting failure, so a call always returns.
+constexpr unsigned long max_dropped_from_bodies = 1ul << 22;
+
+// The filter's general loop, where the scan inlines too: hash words are executed, ends of line
+// dropped (the scan passes over them itself), the end of input delivered whatever the region, and
+// every other result delivered in a live region and dropped in a dead one.
+TPLEX_NOINLINE status_code next_token_general(status_code first) {
+    // Without state every read would be an end of input: a parser that did
+    // not initialise would see an empty source. (Every call comes here then:
+    // without state the cursor reads an empty buffer.)
+    if (dict_slots == nullptr) return TPLEX_NOT_INITIALISED;
+    if (push_back_flag >= failure_delivered) {  // the last call failed
+        const bool again = push_back_flag == failure_given_back;
+        push_back_flag = 0;
+        if (again) return deliver_failure(delivered_failure);  // nothing read, nothing run
+    }
+    // A token given back comes back first, whatever its kind, without reading.
+    bool given_back = push_back_flag == token_given_back;
+    if (given_back) push_back_flag = 0;
+    status_code r = first;
+    unsigned long dropped_from_bodies = 0;
+    std::uint64_t counted_from = 0;
+    for (;; r = keep_scanning) {
+        if (given_back) {
+            r = current_token.kind;
+            given_back = false;
+        } else if (r == keep_scanning) {
+            r = scan<true>();
+        }
+        if (r == tk_hash_word) {
+            // A directive in a dead region while bodies are pending counts
+            // like a dropped token: a tree of names whose leaves are hash
+            // words would otherwise run 4^20 directives in one call.
+            const bool dead = !region_live();
+            const status_code d = process_hash_directive();
+            if (d < 0) {
+                r = d;
+                break;
+            }
+            if (!dead || macro_depth == 0) continue;
+        } else {
+            if (r == tk_end_of_input || (r != tk_end_of_line && region_live())) break;
+            if (macro_depth == 0) continue;
+            // A name nested too deep in a dead region: every pending body is
+            // abandoned, as all that is left of them would be dropped too (a
+            // body holds a hash word only as its first token, read long since;
+            // a name left in one whose own body starts with a hash word goes
+            // with them). A name that names itself thus costs 20 expansions
+            // and no report.
+            if (r == TPLEX_TOO_MANY_MACRO_LEVELS) {
+                drop_macros();
+                continue;
+            }
+        }
+        const std::uint64_t here = file_position();
+        if (here != counted_from) {
+            counted_from = here;
+            dropped_from_bodies = 0;
+        }
+        if (++dropped_from_bodies > max_dropped_from_bodies) {
+            drop_macros();
+            r = TPLEX_TOO_MANY_MACRO_LEVELS;
+            break;
+        }
+    }
+    char_source_store();  // the frame's read_pos is true whenever the parser looks
+    return r < 0 ? deliver_failure(r) : r;
+}
+
+}  // namespace
+
+}  // namespace tplex
