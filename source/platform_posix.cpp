@@ -51,7 +51,9 @@ void refill(stream_state &s) {
     s.end = keep;
     if (!s.at_end) {
         std::size_t got = std::fread(s.block + keep, 1, read_block_size - keep, s.file);
-        if (got == 0) s.at_end = true;  // a read error counts as the end of the file
+        // A read error counts as the end of the file, and is told (line_read_error).
+        if (got < read_block_size - keep && std::ferror(s.file) != 0) s.read_error = true;
+        if (got == 0 || s.read_error) s.at_end = true;
         const void *mark = std::memchr(s.block + keep, end_mark, got);
         if (mark != nullptr) {
             got = static_cast<std::size_t>(static_cast<const unsigned char *>(mark) -
@@ -60,17 +62,32 @@ void refill(stream_state &s) {
         }
         s.end = keep + got;
     }
+    // Two searches a block; an ordinary file's lines are never searched.
+    s.odd_bytes = std::memchr(s.block, 0, s.end) != nullptr ||
+                  std::memchr(s.block, 0xFF, s.end) != nullptr;
     find_next_cr(s);
+}
+
+// The line_* flags of a line of n characters, the cut left to the caller.
+unsigned odd_byte_facts(const char *line, std::size_t n) {
+    unsigned facts = 0;
+    if (std::memchr(line, 0, n) != nullptr) facts |= line_has_nul;
+    if (std::memchr(line, 0xFF, n) != nullptr) facts |= line_has_end_byte;
+    return facts;
 }
 
 // The same translation a byte at a time, for a stream that was not opened
 // by open_source and so has no slot. A 0x1A is pushed back, so every later
 // read stops at it again.
-bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity) {
+bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity, unsigned &facts) {
     std::size_t out = 0;
+    facts = 0;
     while (out < capacity - 1) {
         int c = std::getc(file);
-        if (c == EOF) break;
+        if (c == EOF) {
+            if (std::ferror(file) != 0 && out == 0) facts = line_read_error;
+            break;
+        }
         if (c == end_mark) {
             std::ungetc(c, file);
             break;
@@ -88,6 +105,8 @@ bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity) {
     }
     if (out == 0) return false;
     line[out] = '\0';
+    facts = odd_byte_facts(line, out);
+    if (out == capacity - 1 && line[out - 1] != '\n') facts |= line_cut;
     return true;
 }
 
@@ -121,7 +140,7 @@ std::FILE *open_source(const char *path) {
     }
     slot->file = file;
     slot->pos = slot->end = slot->next_cr = 0;
-    slot->at_end = false;
+    slot->at_end = slot->read_error = slot->odd_bytes = false;
     return file;
 }
 
@@ -135,10 +154,13 @@ int close_source(std::FILE *file) {
 // A capacity below 2 has no room for a character: nothing is read. As with
 // the C library's line reader, a read that gets no character leaves the line
 // as it was.
-bool read_line(std::FILE *file, char *line, std::size_t capacity) {
+bool read_line(std::FILE *file, char *line, std::size_t capacity, unsigned *facts) {
+    unsigned seen = 0;
+    if (facts == nullptr) facts = &seen;
+    *facts = 0;
     if (line == nullptr || capacity < 2 || file == nullptr) return false;
     stream_state *s = find_slot(file);
-    if (s == nullptr) return read_line_unbuffered(file, line, capacity);
+    if (s == nullptr) return read_line_unbuffered(file, line, capacity, *facts);
 
     const std::size_t limit = capacity - 1;
     std::size_t out = 0;
@@ -178,8 +200,13 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
         }
         find_next_cr(*s);
     }
-    if (out == 0) return false;
+    if (out == 0) {
+        if (s->read_error) *facts = line_read_error;
+        return false;
+    }
     line[out] = '\0';
+    if (s->odd_bytes) *facts = odd_byte_facts(line, out);
+    if (!line_ended && out == limit) *facts |= line_cut;
     return true;
 }
 

@@ -23,6 +23,8 @@ struct stream_state {
     std::size_t end;      // bytes of block that may be delivered
     std::size_t next_cr;  // first CR at or after pos, or end when there is none
     bool at_end;          // the file has nothing more to give: end, read error or 0x1A
+    bool read_error;      // a read failed: at_end came early
+    bool odd_bytes;       // the block holds a NUL or a 0xFF: its lines are searched for them
     unsigned char block[read_block_size];
 };
 

@@ -1,6 +1,7 @@
 // The platform layer on Windows: the C library's text mode already does
 // what the lexer needs, so each operation passes straight through.
 #include <climits>
+#include <cstring>
 
 #include "source/platform.h"
 
@@ -18,10 +19,25 @@ int close_source(std::FILE *file) {
 
 // A capacity below 2 has no room for a character: nothing is read, as on a
 // POSIX host. A read that gets nothing leaves the line as it was.
-bool read_line(std::FILE *file, char *line, std::size_t capacity) {
+// The line_* flags come from what fgets leaves: a line that stops short of
+// its line feed, of the buffer's end and of the file's end held a NUL byte.
+bool read_line(std::FILE *file, char *line, std::size_t capacity, unsigned *facts) {
+    unsigned seen = 0;
+    if (facts == nullptr) facts = &seen;
+    *facts = 0;
     if (line == nullptr || capacity < 2 || file == nullptr) return false;
     const int size = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
-    return std::fgets(line, size, file) != nullptr;
+    if (std::fgets(line, size, file) == nullptr) {
+        if (std::ferror(file) != 0) *facts = line_read_error;
+        return false;
+    }
+    const std::size_t n = std::strlen(line);
+    const bool ended = n > 0 && line[n - 1] == '\n';
+    if (!ended && n == static_cast<std::size_t>(size) - 1) *facts |= line_cut;
+    if (!ended && n < static_cast<std::size_t>(size) - 1 && std::feof(file) == 0)
+        *facts |= line_has_nul;
+    if (std::memchr(line, 0xFF, n) != nullptr) *facts |= line_has_end_byte;
+    return true;
 }
 
 }  // namespace tplex::platform

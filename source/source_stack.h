@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/limits.h"
+#include "source/losses.h"
 #include "source/platform.h"
 #include "tplex/lexer.h"
 
@@ -50,9 +51,16 @@ status_code add_include_dir(const char *dir);
 
 // Reads the frame's next line into its buffer and counts it: false at the
 // end of its file, the frame then unchanged.
+// What the line held besides its characters (a piece of a long line, a NUL
+// byte, a byte 0xFF, a read error) is noted out of line, once per line.
 inline bool read_next_line(source_frame &f) {
-    if (!platform::read_line(f.file, f.line_text, line_size)) return false;
+    unsigned facts;
+    if (!platform::read_line(f.file, f.line_text, line_size, &facts)) {
+        if (facts != 0) note_line_facts(f, facts);  // a read error
+        return false;
+    }
     ++f.line_no;
+    if (facts != 0 || losses.piece_open[&f - source_stack]) note_line_facts(f, facts);
     return true;
 }
 // The frame being read, or null when no file is open (or the depth has been
