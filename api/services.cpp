@@ -31,7 +31,7 @@ void dict_list(uint8_t all) {
 }
 
 void tplex_dict_list(uint8_t all, int pause) {
-    tplex::list_dictionary(all, pause != 0);
+    tplex::list_dictionary(all, pause == 2 ? 2 : pause != 0 ? 1 : 0);
 }
 
 int32_t tplex_open_regions(tplex_place *places, int32_t capacity) {

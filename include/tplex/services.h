@@ -226,7 +226,8 @@ uint8_t file_spec_invalid(const file_spec *parts);
  * waits for a key: a character other than NUL on standard input, or its end. */
 void dict_list(uint8_t all);
 /* dict_list, waiting for a key only when pause is non-zero (a program whose
- * output goes to a file or a pipe has no one to press it). */
+ * output goes to a file or a pipe has no one to press it); with pause 2 the
+ * key q (or Q) ends the listing there. */
 void tplex_dict_list(uint8_t all, int pause);
 
 /* ------------------------------------------------------------------------ */
