@@ -29,14 +29,13 @@ void losses_reset() {
 
 void losses_frame_opened(int depth) {
     losses.extra_pieces[depth] = 0;
-    losses.piece_open[depth] = false;
     losses.long_line_told[depth] = false;
     losses.read_error_told[depth] = false;
 }
 
-// A piece that follows a cut one goes on the same line of the file. A line
-// of exactly 4999 characters arrives as itself and a piece holding only its
-// line feed: nothing of it is split, so it is no loss.
+// A piece that continues a cut one goes on the same line of the file. A
+// line of exactly 4999 characters arrives as itself and a piece holding
+// only its line feed: nothing of it is split, so it is no loss.
 void note_line_facts(const source_frame &f, unsigned facts) {
     const int d = depth_of(f);
     if ((facts & platform::line_read_error) != 0) {
@@ -44,7 +43,7 @@ void note_line_facts(const source_frame &f, unsigned facts) {
         losses.read_error_told[d] = true;
         return;
     }
-    if (losses.piece_open[d]) {
+    if ((facts & platform::line_continues) != 0) {
         ++losses.extra_pieces[d];
         const bool only_line_feed = f.line_text[0] == '\n' && f.line_text[1] == '\0';
         if (!losses.long_line_told[d] && !only_line_feed) count(tplex_loss_long_line, &f);
@@ -52,7 +51,6 @@ void note_line_facts(const source_frame &f, unsigned facts) {
     } else {
         losses.long_line_told[d] = false;
     }
-    losses.piece_open[d] = (facts & platform::line_cut) != 0;
     if ((facts & platform::line_has_nul) != 0) count(tplex_loss_nul_byte, &f);
     if ((facts & platform::line_has_end_byte) != 0) count(tplex_loss_end_byte, &f);
 }

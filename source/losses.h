@@ -20,10 +20,9 @@ struct losses_state {
         tplex_place last;
     } tally[tplex_loss_kinds];
     // Per frame, since its file was opened: pieces that went on a line
-    // already counted, whether its last piece was cut short, whether the
-    // long line being read and a read error have been counted.
+    // already counted, whether the long line being read and a read error
+    // have been counted.
     std::uint32_t extra_pieces[source_frame_count];
-    bool piece_open[source_frame_count];
     bool long_line_told[source_frame_count];
     bool read_error_told[source_frame_count];
 };
@@ -33,8 +32,8 @@ extern losses_state losses;
 void losses_reset();
 // The frame at depth has just been given a new file.
 void losses_frame_opened(int depth);
-// A read of frame f's file gave the platform's line_* facts, or its frame
-// has a piece open: f.line_no already counts a line read.
+// A read of frame f's file gave the platform's line_* facts (not 0):
+// f.line_no already counts a line read.
 void note_line_facts(const source_frame &f, unsigned facts);
 // A loss at the current frame's file line.
 void note_loss(tplex_loss_kind kind);

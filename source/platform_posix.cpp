@@ -20,8 +20,12 @@
 namespace tplex::platform {
 
 stream_table streams;
+unsigned line_facts = 0;
 
 namespace {
+
+// The bits of stream_state::unusual.
+constexpr unsigned odd_bytes = 1, after_cut = 2;
 
 stream_state *find_slot(std::FILE *file) {
     if (streams.slots[streams.last_used].file == file) return &streams.slots[streams.last_used];
@@ -63,8 +67,9 @@ void refill(stream_state &s) {
         s.end = keep + got;
     }
     // Two searches a block; an ordinary file's lines are never searched.
-    s.odd_bytes = std::memchr(s.block, 0, s.end) != nullptr ||
-                  std::memchr(s.block, 0xFF, s.end) != nullptr;
+    const bool odd = std::memchr(s.block, 0, s.end) != nullptr ||
+                     std::memchr(s.block, 0xFF, s.end) != nullptr;
+    s.unusual = static_cast<unsigned char>((s.unusual & ~odd_bytes) | (odd ? odd_bytes : 0u));
     find_next_cr(s);
 }
 
@@ -79,13 +84,12 @@ unsigned odd_byte_facts(const char *line, std::size_t n) {
 // The same translation a byte at a time, for a stream that was not opened
 // by open_source and so has no slot. A 0x1A is pushed back, so every later
 // read stops at it again.
-bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity, unsigned &facts) {
+bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity) {
     std::size_t out = 0;
-    facts = 0;
     while (out < capacity - 1) {
         int c = std::getc(file);
         if (c == EOF) {
-            if (std::ferror(file) != 0 && out == 0) facts = line_read_error;
+            if (std::ferror(file) != 0 && out == 0) line_facts = line_read_error;
             break;
         }
         if (c == end_mark) {
@@ -105,8 +109,8 @@ bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity, uns
     }
     if (out == 0) return false;
     line[out] = '\0';
-    facts = odd_byte_facts(line, out);
-    if (out == capacity - 1 && line[out - 1] != '\n') facts |= line_cut;
+    line_facts = odd_byte_facts(line, out);
+    if (out == capacity - 1 && line[out - 1] != '\n') line_facts |= line_cut;
     return true;
 }
 
@@ -140,7 +144,8 @@ std::FILE *open_source(const char *path) {
     }
     slot->file = file;
     slot->pos = slot->end = slot->next_cr = 0;
-    slot->at_end = slot->read_error = slot->odd_bytes = false;
+    slot->at_end = slot->read_error = false;
+    slot->unusual = 0;
     return file;
 }
 
@@ -154,13 +159,11 @@ int close_source(std::FILE *file) {
 // A capacity below 2 has no room for a character: nothing is read. As with
 // the C library's line reader, a read that gets no character leaves the line
 // as it was.
-bool read_line(std::FILE *file, char *line, std::size_t capacity, unsigned *facts) {
-    unsigned seen = 0;
-    if (facts == nullptr) facts = &seen;
-    *facts = 0;
+bool read_line(std::FILE *file, char *line, std::size_t capacity) {
+    line_facts = 0;
     if (line == nullptr || capacity < 2 || file == nullptr) return false;
     stream_state *s = find_slot(file);
-    if (s == nullptr) return read_line_unbuffered(file, line, capacity, *facts);
+    if (s == nullptr) return read_line_unbuffered(file, line, capacity);
 
     const std::size_t limit = capacity - 1;
     std::size_t out = 0;
@@ -201,12 +204,17 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity, unsigned *fact
         find_next_cr(*s);
     }
     if (out == 0) {
-        if (s->read_error) *facts = line_read_error;
+        if (s->read_error) line_facts = line_read_error;
         return false;
     }
     line[out] = '\0';
-    if (s->odd_bytes) *facts = odd_byte_facts(line, out);
-    if (!line_ended && out == limit) *facts |= line_cut;
+    // One test for an ordinary line.
+    if ((s->unusual | static_cast<unsigned>(out == limit)) != 0) {
+        const bool cut = !line_ended && out == limit;
+        line_facts = ((s->unusual & odd_bytes) != 0 ? odd_byte_facts(line, out) : 0u) |
+                     ((s->unusual & after_cut) != 0 ? line_continues : 0u) | (cut ? line_cut : 0u);
+        s->unusual = static_cast<unsigned char>((s->unusual & ~after_cut) | (cut ? after_cut : 0u));
+    }
     return true;
 }
 

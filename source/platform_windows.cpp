@@ -19,24 +19,31 @@ int close_source(std::FILE *file) {
 
 // A capacity below 2 has no room for a character: nothing is read, as on a
 // POSIX host. A read that gets nothing leaves the line as it was.
+unsigned line_facts = 0;
+
+namespace {
+std::FILE *cut_stream = nullptr;  // the stream whose last line was cut
+}  // namespace
+
 // The line_* flags come from what fgets leaves: a line that stops short of
 // its line feed, of the buffer's end and of the file's end held a NUL byte.
-bool read_line(std::FILE *file, char *line, std::size_t capacity, unsigned *facts) {
-    unsigned seen = 0;
-    if (facts == nullptr) facts = &seen;
-    *facts = 0;
+bool read_line(std::FILE *file, char *line, std::size_t capacity) {
+    line_facts = 0;
     if (line == nullptr || capacity < 2 || file == nullptr) return false;
     const int size = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
     if (std::fgets(line, size, file) == nullptr) {
-        if (std::ferror(file) != 0) *facts = line_read_error;
+        if (std::ferror(file) != 0) line_facts = line_read_error;
         return false;
     }
     const std::size_t n = std::strlen(line);
     const bool ended = n > 0 && line[n - 1] == '\n';
-    if (!ended && n == static_cast<std::size_t>(size) - 1) *facts |= line_cut;
+    if (cut_stream == file) line_facts |= line_continues;
+    const bool cut = !ended && n == static_cast<std::size_t>(size) - 1;
+    if (cut) line_facts |= line_cut;
+    cut_stream = cut ? file : cut_stream == file ? nullptr : cut_stream;
     if (!ended && n < static_cast<std::size_t>(size) - 1 && std::feof(file) == 0)
-        *facts |= line_has_nul;
-    if (std::memchr(line, 0xFF, n) != nullptr) *facts |= line_has_end_byte;
+        line_facts |= line_has_nul;
+    if (std::memchr(line, 0xFF, n) != nullptr) line_facts |= line_has_end_byte;
     return true;
 }
 

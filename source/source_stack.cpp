@@ -8,6 +8,7 @@
 
 #include "base/memory.h"
 #include "base/text.h"
+#include "source/losses.h"
 #include "source/platform.h"
 
 namespace tplex {

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "base/limits.h"
-#include "source/losses.h"
 #include "source/platform.h"
 #include "tplex/lexer.h"
 
@@ -49,18 +48,20 @@ status_code close_source_files();
 // TPLEX_BAD_DIRECTORY_NAME.
 status_code add_include_dir(const char *dir);
 
+// Noted by the line reader (source/losses.h).
+void note_line_facts(const source_frame &f, unsigned facts);
+
 // Reads the frame's next line into its buffer and counts it: false at the
 // end of its file, the frame then unchanged.
 // What the line held besides its characters (a piece of a long line, a NUL
-// byte, a byte 0xFF, a read error) is noted out of line, once per line.
+// byte, a byte 0xFF, a read error) is noted out of line: one test a line.
 inline bool read_next_line(source_frame &f) {
-    unsigned facts;
-    if (!platform::read_line(f.file, f.line_text, line_size, &facts)) {
-        if (facts != 0) note_line_facts(f, facts);  // a read error
+    if (!platform::read_line(f.file, f.line_text, line_size)) {
+        if (platform::line_facts != 0) note_line_facts(f, platform::line_facts);  // a read error
         return false;
     }
     ++f.line_no;
-    if (facts != 0 || losses.piece_open[&f - source_stack]) note_line_facts(f, facts);
+    if (platform::line_facts != 0) note_line_facts(f, platform::line_facts);
     return true;
 }
 // The frame being read, or null when no file is open (or the depth has been
