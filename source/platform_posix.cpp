@@ -67,8 +67,8 @@ void refill(stream_state &s) {
         s.end = keep + got;
     }
     // Two searches a block; an ordinary file's lines are never searched.
-    const bool odd = std::memchr(s.block, 0, s.end) != nullptr ||
-                     std::memchr(s.block, 0xFF, s.end) != nullptr;
+    const bool odd =
+        std::memchr(s.block, 0, s.end) != nullptr || std::memchr(s.block, 0xFF, s.end) != nullptr;
     s.unusual = static_cast<unsigned char>((s.unusual & ~odd_bytes) | (odd ? odd_bytes : 0u));
     find_next_cr(s);
 }

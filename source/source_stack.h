@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/limits.h"
+#include "source/losses.h"
 #include "source/platform.h"
 #include "tplex/lexer.h"
 
@@ -47,9 +48,6 @@ status_code close_source_files();
 // Appends a directory to the search list. 0, TPLEX_TOO_MANY_INCLUDE_DIRS or
 // TPLEX_BAD_DIRECTORY_NAME.
 status_code add_include_dir(const char *dir);
-
-// Noted by the line reader (source/losses.h).
-void note_line_facts(const source_frame &f, unsigned facts);
 
 // Reads the frame's next line into its buffer and counts it: false at the
 // end of its file, the frame then unchanged.

@@ -25,10 +25,10 @@
 #endif
 
 #include "report.h"
-#include "warnings.h"
 #include "tplex/lexer.h"
 #include "tplex/services.h"
 #include "tplex/table_output.h"
+#include "warnings.h"
 
 namespace tplex::tool {
 namespace {
@@ -83,7 +83,8 @@ struct Command {
 const char *const lexing_options =
     "  -I DIR      search DIR for #include files (up to 9, in order); with none,\n"
     "              included names are opened relative to the current directory\n"
-    "  -D NAME     predefine NAME, as #define NAME would (case does not matter)\n"
+    "  -D NAME     predefine NAME, as #define NAME would (case does not matter): a\n"
+    "              letter, then letters, digits and '_', up to 128 characters\n"
     "  --max-failures N\n"
     "              print at most N failures (default 100, 0 for no limit); the\n"
     "              rest are counted, and the exit status is 1 all the same\n";
@@ -91,9 +92,9 @@ const char *const help_option = "  -h, --help  show this help\n";
 
 void print_general_usage(std::FILE *out) {
     std::fprintf(out,
-                 "usage: tplex tokens [--json] [-I DIR]... [-D NAME]... FILE\n"
-                 "       tplex dict [--all] [-I DIR]... [-D NAME]... FILE\n"
-                 "       tplex check [--strict] [-I DIR]... [-D NAME]... FILE\n"
+                 "usage: tplex tokens [--json] [--max-failures N] [-I DIR]... [-D NAME]... FILE\n"
+                 "       tplex dict [--all] [--max-failures N] [-I DIR]... [-D NAME]... FILE\n"
+                 "       tplex check [--strict] [--max-failures N] [-I DIR]... [-D NAME]... FILE\n"
                  "       tplex table FILE\n"
                  "       tplex --version | --help\n"
                  "\n"
@@ -152,8 +153,8 @@ int parse_options(const Command &cmd, int argc, char **argv, Options &opt) {
                 if (value.empty()) return usage_error(cmd.name, arg + " needs a value");
                 const std::string problem = arg[1] == 'D' ? define_name_problem(value) : "";
                 if (!problem.empty())
-                    return usage_error(cmd.name, "-D '" + terminal_safe(value) +
-                                                     "' is not a name: " + problem);
+                    return usage_error(
+                        cmd.name, "-D '" + terminal_safe(value) + "' is not a name: " + problem);
                 (arg[1] == 'I' ? opt.include_dirs : opt.defines).push_back(value);
             } else if ((cmd.options & takes_lexing) != 0 &&
                        arg.compare(0, max_failures_option.size(), max_failures_option) == 0 &&
@@ -591,7 +592,7 @@ int run_table(const Options &opt) {
 // ---------------------------------------------------------------------------
 
 const Command commands[] = {
-    {"tokens", "tokens [--json] [-I DIR]... [-D NAME]... FILE",
+    {"tokens", "tokens [--json] [--max-failures N] [-I DIR]... [-D NAME]... FILE",
      "Prints the token stream of FILE, one line per token:\n"
      "  FILE:LINE: KIND VALUE \"TEXT\"\n"
      "LINE is where the token ends. VALUE is '-' for kinds that carry none; an\n"
@@ -599,7 +600,8 @@ const Command commands[] = {
      "position, code and message that sg_DisplayError gives:\n"
      "  FILE:LINE: FAILURE 0xd3470207 \"Bad Character\"\n"
      "and the stream goes on after it, as the lexer allows. Failures past the\n"
-     "--max-failures limit are counted on standard error.\n"
+     "--max-failures limit are counted on standard error, and so are warnings\n"
+     "(see tplex check --help).\n"
      "\n"
      "  --json      one JSON object per line instead: {file, line, kind, name,\n"
      "              value, text} for a token, {file, line, failure, message,\n"
@@ -607,21 +609,32 @@ const Command commands[] = {
      "              not part of well-formed UTF-8 is written as \\udcXX\n"
      "              (0xDC00 plus the byte), so it can be recovered\n",
      takes_lexing | takes_json, run_tokens},
-    {"dict", "dict [--all] [-I DIR]... [-D NAME]... FILE",
+    {"dict", "dict [--all] [--max-failures N] [-I DIR]... [-D NAME]... FILE",
      "Lexes FILE (declaring nothing; failures are printed as check prints\n"
-     "them), then lists the symbol dictionary: slot, kind, name. The listing\n"
-     "pauses for a key every ten lines when standard input and standard output\n"
-     "are both terminals, and otherwise runs straight through with no prompt.\n"
+     "them, then warnings), then lists the symbol dictionary: slot, kind, name.\n"
+     "The listing pauses every ten lines when standard input and standard output\n"
+     "are both terminals (any key goes on, q ends the listing), and otherwise\n"
+     "runs straight through with no prompt.\n"
      "\n"
      "  --all       list the reserved words and hash words too\n",
      takes_lexing | takes_all, run_dict},
-    {"check", "check [--strict] [-I DIR]... [-D NAME]... FILE",
+    {"check", "check [--strict] [--max-failures N] [-I DIR]... [-D NAME]... FILE",
      "Lexes FILE once, as one pass of the compiler would, and prints each failure\n"
      "in the form sg_DisplayError gives it (a failure at the end of input shows\n"
      "the main file's last line), then warnings, then the number of failures.\n"
-     "Warnings name what the language allows but is nearly always a mistake:\n"
+     "LINE is the file's own line, also after a line longer than 4999 characters\n"
+     "(which the lexer reads in pieces); control bytes in the source line are\n"
+     "written as \\xNN; a 'Why:' line follows where the code alone does not say.\n"
+     "Warnings name what the language allows but is nearly always a mistake, and\n"
+     "what the lexer had to cut or drop from the file:\n"
      "  FILE:LINE: warning: #ifdef/#ifndef region still open at the end of input\n"
      "  FILE:LINE: warning: /* comment still open at the end of the file\n"
+     "  FILE:LINE: warning: word longer than 128 characters cut to its first 128\n"
+     "  FILE:LINE: warning: string longer than 2499 characters cut to its first 2499\n"
+     "  FILE:LINE: warning: NUL byte in the line: the rest of the line is not read\n"
+     "  FILE:LINE: warning: byte 0xFF in the line: the lexer reads it as the end of input\n"
+     "  FILE:LINE: warning: line longer than 4999 characters read in pieces: ...\n"
+     "A read error that ends a file early is an I/O error (exit status 2).\n"
      "\n"
      "  --strict    warnings make the exit status 1, as failures do\n",
      takes_lexing | takes_strict, run_check},

@@ -103,8 +103,8 @@ std::string hash_word_cause(const Diagnostic &d) {
     if (is_reserved_word(name) || is_hash_word(name))
         return name + " is a " + (is_hash_word(name) ? "hash" : "reserved") +
                " word: #ifdef and #ifndef test names";
-    return "#ifdef and #ifndef test names defined without a body (#define " + name + "); " +
-           name + " was defined with a body and expanded first";
+    return "#ifdef and #ifndef test names defined without a body (#define " + name + "); " + name +
+           " was defined with a body and expanded first";
 }
 
 std::string joined_dirs(const std::vector<std::string> &dirs) {
@@ -118,16 +118,21 @@ std::string joined_dirs(const std::vector<std::string> &dirs) {
 std::string include_cause(const Diagnostic &d, const CauseContext &context) {
     const std::string name = context.token != nullptr ? context.token->text : "";
     std::string why;
-    const bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\' ||
-                                            (name.size() > 2 && name[1] == ':'));
+    const bool absolute =
+        !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 2 && name[1] == ':'));
     if (absolute || context.include_dirs.empty()) {
         why = open_failure_reason(name);
         if (why.empty()) why = "cannot be opened";
     } else {
         for (const std::string &dir : context.include_dirs) {
-            const std::string reason = open_failure_reason(dir + "\\" + name);
+            std::string path = dir;
+            path += '\\';
+            path += name;
+            const std::string reason = open_failure_reason(path);
             if (reason != "not found" && !reason.empty()) {
-                why = display_path(dir + "/" + name) + ": " + reason;
+                why = display_path(path);
+                why += ": ";
+                why += reason;
                 break;
             }
         }
@@ -178,8 +183,9 @@ std::string loss_text(const Loss &loss) {
             text = "byte 0xFF in the line: the lexer reads it as the end of input";
             break;
         case tplex_loss_long_line:
-            text = "line longer than 4999 characters read in pieces: a token across a piece's "
-                   "end is split in two";
+            text =
+                "line longer than 4999 characters read in pieces: a token across a piece's "
+                "end is split in two";
             break;
         default:
             text = "read error";
@@ -191,7 +197,8 @@ std::string loss_text(const Loss &loss) {
 
 std::string read_error_text(const Loss &loss) {
     return "cannot read " + terminal_safe(display_path(loss.place.path)) + " past line " +
-           std::to_string(loss.place.line) + ": read error; the lexer took the file as ending there";
+           std::to_string(loss.place.line) +
+           ": read error; the lexer took the file as ending there";
 }
 
 std::string failure_cause(status_code code, const Diagnostic &d, const CauseContext &context) {

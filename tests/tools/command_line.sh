@@ -121,7 +121,7 @@ why 'MASK is a reserved word' why.tpl
 why '#ifdef and #ifndef test names defined without a body \(#define X\); X was defined with a body' why.tpl
 why '#include DEFS: not found; a name with a dot needs quotes: #include "defs.tpl"' why.tpl
 why '#include d.tpl: is a directory$' why.tpl
-why '#include d.tpl: inc/d.tpl: is a directory$' -I inc why.tpl
+why '#include d.tpl: inc[/\\]d.tpl: is a directory$' -I inc why.tpl
 why '#include DEFS: not found in inc, \.;' -I inc -I . why.tpl
 why 'the dictionary is full' full.tpl
 expect 1 '^\\x1b\]0;TITLE\\x07 \$$' check esc.tpl
