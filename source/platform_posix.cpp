@@ -209,7 +209,7 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
     }
     line[out] = '\0';
     // One test for an ordinary line.
-    if ((s->unusual | static_cast<unsigned>(out == limit)) != 0) {
+    if (s->unusual != 0 || out == limit) {
         const bool cut = !line_ended && out == limit;
         line_facts = ((s->unusual & odd_bytes) != 0 ? odd_byte_facts(line, out) : 0u) |
                      ((s->unusual & after_cut) != 0 ? line_continues : 0u) | (cut ? line_cut : 0u);
