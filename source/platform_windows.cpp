@@ -7,9 +7,18 @@
 
 namespace tplex::platform {
 
+unsigned line_facts = 0;
+
+namespace {
+std::FILE *cut_stream = nullptr;  // the stream whose last line was cut
+}  // namespace
+
+// A stream opened now is no continuation of a closed one at its address.
 std::FILE *open_source(const char *path) {
     if (path == nullptr) return nullptr;
-    return std::fopen(path, "r");
+    std::FILE *file = std::fopen(path, "r");
+    if (file == cut_stream) cut_stream = nullptr;
+    return file;
 }
 
 int close_source(std::FILE *file) {
@@ -19,11 +28,6 @@ int close_source(std::FILE *file) {
 
 // A capacity below 2 has no room for a character: nothing is read, as on a
 // POSIX host. A read that gets nothing leaves the line as it was.
-unsigned line_facts = 0;
-
-namespace {
-std::FILE *cut_stream = nullptr;  // the stream whose last line was cut
-}  // namespace
 
 // The line_* flags come from what fgets leaves: a line that stops short of
 // its line feed, of the buffer's end and of the file's end held a NUL byte.

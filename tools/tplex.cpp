@@ -309,7 +309,7 @@ private:
 void report_stuck(const std::string &file, unsigned long line) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s:%lu: the same failure came %lu times without progress; stopped\n",
-                 program, display_path(file).c_str(), line, stuck_limit);
+                 program, terminal_safe(display_path(file)).c_str(), line, stuck_limit);
 }
 
 // What the language lets pass without a failure but is nearly always a

@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <io.h>
-#else
+#ifndef _WIN32
 #include <termios.h>
 #include <unistd.h>
 #endif
