@@ -11,8 +11,9 @@ namespace tplex {
 // and waits for a key (a non-NUL character on standard input, or its end)
 // after the 9th line and every 10 lines after it.
 void dict_list(std::uint8_t all);
-// dict_list, with the pause only when pause is true.
-void list_dictionary(std::uint8_t all, bool pause);
+// dict_list, with the pause only when pause is non-zero; with pause 2 the
+// key q (or Q) ends the listing there.
+void list_dictionary(std::uint8_t all, int pause);
 
 // The listing's name of an entry kind ("Unknown" for the kinds it does not
 // name).

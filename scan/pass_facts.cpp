@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "scan/char_source.h"
 #include "scan/directives.h"
+#include "source/losses.h"
 #include "source/source_stack.h"
 
 namespace tplex {
@@ -22,6 +23,12 @@ pass_facts_state pass_facts;
 
 void pass_facts_reset() {
     pass_facts = pass_facts_state{};
+    losses_reset();
+}
+
+// A token in a switched-off region is dropped whole: nothing of it is lost.
+void note_token_cut(tplex_loss_kind kind) {
+    if (region_live()) note_loss(kind);
 }
 
 void note_region_opened() {

@@ -40,6 +40,11 @@ void note_block_comment(bool open);
 // The file of frame f has no more lines and is about to be closed.
 void note_file_end(const source_frame &f);
 
+// The scanner has cut a word to word_max characters (tplex_loss_long_word)
+// or a string's text to 2499 (tplex_loss_long_text): counted when the
+// region is live. Once per token, on the path that makes the cut.
+void note_token_cut(tplex_loss_kind kind);
+
 // The regions open now, outermost first: up to capacity places filled;
 // the count open.
 std::int32_t open_regions(tplex_place *places, std::int32_t capacity);

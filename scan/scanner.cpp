@@ -114,10 +114,16 @@ TPLEX_HOT_INLINE std::size_t take_ident_chars(std::size_t n) {
         p += k;
         if (stop != 0) break;
     }
-    if (n > word_max) n = word_max;  // the rest was read and dropped
+    if (n > word_max) {  // the rest was read and dropped
+        n = word_max;
+        note_token_cut(tplex_loss_long_word);
+    }
 #else
     for (char u; n < word_max && (u = ident_upper[*p]) != 0; ++p) t[n++] = u;
-    while (is_ident(*p)) ++p;  // read and dropped
+    if (is_ident(*p)) {
+        note_token_cut(tplex_loss_long_word);
+        while (is_ident(*p)) ++p;  // read and dropped
+    }
 #endif
     read_cursor = p;
     std::memset(t + n, 0, read_slack);
@@ -272,11 +278,17 @@ status_code scan_string(bool pdf) {
     std::size_t n = 0;
     status_code result = keep_scanning;
     bool complete = false;
+    bool cut = false;  // told once, where the text first has no room
     while (!complete && result == keep_scanning) {
         // A run of plain characters, straight from the buffer.
         const unsigned char *p = read_cursor;
         const unsigned char *end = run_end(p, string_stops);
-        const std::size_t take = std::min(static_cast<std::size_t>(end - p), string_max - n);
+        const auto run = static_cast<std::size_t>(end - p);
+        if (run > string_max - n && !cut) {
+            cut = true;
+            note_token_cut(tplex_loss_long_text);
+        }
+        const std::size_t take = std::min(run, string_max - n);
         std::memcpy(tok.text + n, p, take);
         n += take;
         read_cursor = end;
@@ -299,6 +311,10 @@ status_code scan_string(bool pdf) {
             result = TPLEX_END_OF_LINE_IN_STRING;
         else if (n < string_max)
             tok.text[n++] = static_cast<char>(c);
+        else if (!cut) {
+            cut = true;
+            note_token_cut(tplex_loss_long_text);
+        }
     }
     tok.text[n] = '\0';
     tok.kind = pdf ? tk_pdf_string : tk_string;

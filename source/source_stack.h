@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/limits.h"
+#include "source/losses.h"
 #include "source/platform.h"
 #include "tplex/lexer.h"
 
@@ -50,9 +51,15 @@ status_code add_include_dir(const char *dir);
 
 // Reads the frame's next line into its buffer and counts it: false at the
 // end of its file, the frame then unchanged.
+// What the line held besides its characters (a piece of a long line, a NUL
+// byte, a byte 0xFF, a read error) is noted out of line: one test a line.
 inline bool read_next_line(source_frame &f) {
-    if (!platform::read_line(f.file, f.line_text, line_size)) return false;
+    if (!platform::read_line(f.file, f.line_text, line_size)) {
+        if (platform::line_facts != 0) note_line_facts(f, platform::line_facts);  // a read error
+        return false;
+    }
     ++f.line_no;
+    if (platform::line_facts != 0) note_line_facts(f, platform::line_facts);
     return true;
 }
 // The frame being read, or null when no file is open (or the depth has been
