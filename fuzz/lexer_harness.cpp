@@ -11,6 +11,7 @@
 #include "harness_support.h"
 #include "scan/char_source.h"
 #include "scan/directives.h"
+#include "scan/regions.h"
 #include "scan/token_filter.h"
 #include "services/declarations.h"
 #include "services/string_arg.h"

@@ -9,17 +9,10 @@
 #include "dict/dictionary.h"
 #include "scan/char_source.h"
 #include "scan/pass_facts.h"
+#include "scan/regions.h"
 #include "scan/scanner.h"
 
 namespace tplex {
-
-std::uint8_t cond_stack[cond_flag_count] = {1};
-std::uint16_t cond_depth = 0;
-
-void directives_reset() {
-    cond_depth = 0;
-    cond_stack[0] = 1;
-}
 
 namespace {
 
@@ -297,14 +290,10 @@ status_code process_hash_directive() {
             result = TPLEX_TOO_MANY_COND_LEVELS;
         } else {
             cond_stack[++cond_depth] = flag;
-            note_region_opened(cond_depth);
+            note_region_opened();
         }
     }
     return result;
-}
-
-std::int32_t open_regions(tplex_place *places, std::int32_t capacity) {
-    return region_places(places, capacity, cond_depth);
 }
 
 status_code predefine_names(char **names, std::int32_t count) {

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "scan/regions.h"
+#include "source/losses.h"
 #include "source/source_stack.h"
 
 namespace tplex {
@@ -20,10 +22,16 @@ pass_facts_state pass_facts;
 
 void pass_facts_reset() {
     pass_facts = pass_facts_state{};
+    losses_reset();
 }
 
-void note_region_opened(std::uint16_t depth) {
-    tplex_place &p = pass_facts.region_places[depth];
+// A token in a switched-off region is dropped whole: nothing of it is lost.
+void note_token_cut(tplex_loss_kind kind) {
+    if (region_live()) note_loss(kind, current_source_frame(), source_depth);
+}
+
+void note_region_opened() {
+    tplex_place &p = pass_facts.region_places[cond_depth];
     if (const source_frame *f = current_source_frame()) {
         copy_place(p, *f);
     } else {
@@ -53,7 +61,8 @@ void note_file_end(const source_frame &f) {
     c.opened_line = began_here ? c.line : 0u;
 }
 
-std::int32_t region_places(tplex_place *places, std::int32_t capacity, std::int32_t open) {
+std::int32_t open_regions(tplex_place *places, std::int32_t capacity) {
+    const std::int32_t open = cond_depth;
     for (std::int32_t i = 0; places != nullptr && i < open && i < capacity; ++i)
         places[i] = pass_facts.region_places[i + 1];
     return open;

@@ -33,16 +33,22 @@ struct pass_facts_state {
 extern pass_facts_state pass_facts;
 void pass_facts_reset();
 
-// A region has just been pushed at depth by a directive of the current file.
-void note_region_opened(std::uint16_t depth);
+// A region has just been pushed at cond_depth by a directive of the
+// current file.
+void note_region_opened();
 // A block comment begins (open, inside a pending body or not) or has ended.
 void note_block_comment(bool open, bool in_body);
 // The file of frame f has no more lines and is about to be closed.
 void note_file_end(const source_frame &f);
 
-// Where the open regions 1 to open began, outermost first: up to capacity
-// places filled; returns open.
-std::int32_t region_places(tplex_place *places, std::int32_t capacity, std::int32_t open);
+// The scanner has cut a word to word_max characters (tplex_loss_long_word)
+// or a string's text to 2499 (tplex_loss_long_text): counted when the
+// region is live. Once per token, on the path that makes the cut.
+void note_token_cut(tplex_loss_kind kind);
+
+// The regions open now, outermost first: up to capacity places filled;
+// the count open.
+std::int32_t open_regions(tplex_place *places, std::int32_t capacity);
 // The count of block comments that ran past a file's end, and the last.
 std::uint32_t comments_past_file_end(tplex_place *ended, std::uint32_t *opened_line);
 

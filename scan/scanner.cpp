@@ -125,11 +125,17 @@ status_code scan_string(bool pdf) {
     std::size_t n = 0;
     status_code result = keep_scanning;
     bool complete = false;
+    bool cut = false;  // told once, where the text first has no room
     while (!complete && result == keep_scanning) {
         // A run of plain characters, straight from the buffer.
         const unsigned char *p = read_cursor;
         const unsigned char *end = run_end(p, string_stops);
-        const std::size_t take = std::min(static_cast<std::size_t>(end - p), string_max - n);
+        const auto run = static_cast<std::size_t>(end - p);
+        if (run > string_max - n && !cut) {
+            cut = true;
+            note_token_cut(tplex_loss_long_text);
+        }
+        const std::size_t take = std::min(run, string_max - n);
         std::memcpy(current_token.text + n, p, take);
         n += take;
         read_cursor = end;
@@ -152,6 +158,10 @@ status_code scan_string(bool pdf) {
             result = TPLEX_END_OF_LINE_IN_STRING;
         else if (n < string_max)
             current_token.text[n++] = static_cast<char>(c);
+        else if (!cut) {
+            cut = true;
+            note_token_cut(tplex_loss_long_text);
+        }
     }
     current_token.text[n] = '\0';
     current_token.kind = pdf ? tk_pdf_string : tk_string;

@@ -21,6 +21,7 @@
 #include "base/token.h"
 #include "dict/dictionary.h"
 #include "scan/char_source.h"
+#include "scan/pass_facts.h"
 #include "tplex/lexer.h"
 
 namespace tplex {
@@ -116,10 +117,16 @@ TPLEX_HOT_INLINE std::size_t take_ident_chars(std::size_t n) {
         p += k;
         if (stop != 0) break;
     }
-    if (n > word_max) n = word_max;  // the rest was read and dropped
+    if (n > word_max) {  // the rest was read and dropped
+        n = word_max;
+        note_token_cut(tplex_loss_long_word);
+    }
 #else
     for (char u; n < word_max && (u = ident_upper[*p]) != 0; ++p) t[n++] = u;
-    while (is_ident(*p)) ++p;  // read and dropped
+    if (is_ident(*p)) {
+        note_token_cut(tplex_loss_long_word);
+        while (is_ident(*p)) ++p;  // read and dropped
+    }
 #endif
     read_cursor = p;
     std::memset(t + n, 0, read_slack);

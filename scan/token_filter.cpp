@@ -3,6 +3,7 @@
 #include "dict/dictionary.h"
 #include "scan/char_source.h"
 #include "scan/directives.h"
+#include "scan/regions.h"
 #include "scan/scanner.h"
 #include "source/source_stack.h"
 

@@ -6,6 +6,7 @@
 #include "scan/char_source.h"
 #include "scan/directives.h"
 #include "scan/pass_facts.h"
+#include "scan/regions.h"
 #include "scan/token_filter.h"
 #include "services/declarations.h"
 #include "source/source_stack.h"
@@ -19,7 +20,7 @@ void reset_counters() {
     drop_macros();
     source_stack_reset();
     declarations_reset();
-    directives_reset();
+    regions_reset();
 }
 
 void release_all() {

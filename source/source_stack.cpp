@@ -8,6 +8,7 @@
 
 #include "base/memory.h"
 #include "base/text.h"
+#include "source/losses.h"
 #include "source/platform.h"
 
 namespace tplex {
@@ -40,6 +41,7 @@ status_code push_frame(std::FILE *file, const char *path, std::size_t path_len) 
     // than what an earlier file left in this frame.
     frame.line_text[0] = '\0';
     frame.file = file;
+    losses_frame_opened(source_depth + 1);
     return ++source_depth;
 }
 

@@ -7,14 +7,11 @@
 #include <cstdint>
 
 #include "base/limits.h"
+#include "source/losses.h"
 #include "source/platform.h"
 #include "tplex/lexer.h"
 
 namespace tplex {
-
-// A frame's line number before its file's first line: all ones, so the
-// line number plus one, as diagnostics print it, is 0.
-inline constexpr std::uint32_t no_line_yet = 0xFFFFFFFFu;
 
 // 20 frames in one block, allocated by source_stack_create (null before it).
 // Frame 0 never holds a file; the main file is frame 1.
@@ -48,11 +45,23 @@ status_code close_source_files();
 // TPLEX_BAD_DIRECTORY_NAME.
 status_code add_search_dir(const char *dir);
 
+// The depth of a frame of the stack.
+inline int frame_depth(const source_frame &f) {
+    return static_cast<int>(&f - source_stack);
+}
+
 // Reads the frame's next line into its buffer and counts it: false at the
 // end of its file, the frame then unchanged.
+// What the line held besides its characters (a piece of a long line, a NUL
+// byte, a byte 0xFF, a read error) is noted out of line: one test a line.
 inline bool read_next_line(source_frame &f) {
-    if (!platform::read_line(f.file, f.line_text, line_size)) return false;
+    if (!platform::read_line(f.file, f.line_text, line_size)) {
+        if (platform::line_facts != 0)
+            note_line_facts(f, frame_depth(f), platform::line_facts);  // a read error
+        return false;
+    }
     ++f.line_no;
+    if (platform::line_facts != 0) note_line_facts(f, frame_depth(f), platform::line_facts);
     return true;
 }
 // The frame being read, or null when no file is open (or the depth has been

@@ -21,6 +21,7 @@ struct Diagnostic {
     std::string file;           // the "File:" of the diagnostic
     long line = 0;              // its "Line:"
     std::string source;         // the source line it showed, without its line feed
+    std::string cause;          // why, when the code alone does not say (the tool's)
 };
 
 // The diagnostic sg_DisplayError(code) would print (sg_FormatError), taken

@@ -9,8 +9,6 @@
 // 1 the input had failures (a damaged table file, or check --strict with
 // warnings), 2 a usage error, a file or option that the lexer refused, or
 // standard output that could not be written.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +28,7 @@
 #include "tplex/lexer.h"
 #include "tplex/services.h"
 #include "tplex/table_output.h"
+#include "warnings.h"
 
 namespace tplex::tool {
 namespace {
@@ -84,7 +83,8 @@ struct Command {
 const char *const lexing_options =
     "  -I DIR      search DIR for #include files (up to 9, in order); with none,\n"
     "              included names are opened relative to the current directory\n"
-    "  -D NAME     predefine NAME, as #define NAME would (case does not matter)\n"
+    "  -D NAME     predefine NAME, as #define NAME would (case does not matter): a\n"
+    "              letter, then letters, digits and '_', up to 128 characters\n"
     "  --max-failures N\n"
     "              print at most N failures (default 100, 0 for no limit); the\n"
     "              rest are counted, and the exit status is 1 all the same\n";
@@ -92,9 +92,9 @@ const char *const help_option = "  -h, --help  show this help\n";
 
 void print_general_usage(std::FILE *out) {
     std::fprintf(out,
-                 "usage: tplex tokens [--json] [-I DIR]... [-D NAME]... FILE\n"
-                 "       tplex dict [--all] [-I DIR]... [-D NAME]... FILE\n"
-                 "       tplex check [--strict] [-I DIR]... [-D NAME]... FILE\n"
+                 "usage: tplex tokens [--json] [--max-failures N] [-I DIR]... [-D NAME]... FILE\n"
+                 "       tplex dict [--all] [--max-failures N] [-I DIR]... [-D NAME]... FILE\n"
+                 "       tplex check [--strict] [--max-failures N] [-I DIR]... [-D NAME]... FILE\n"
                  "       tplex table FILE\n"
                  "       tplex --version | --help\n"
                  "\n"
@@ -151,6 +151,10 @@ int parse_options(const Command &cmd, int argc, char **argv, Options &opt) {
                     value = argv[++i];
                 }
                 if (value.empty()) return usage_error(cmd.name, arg + " needs a value");
+                const std::string problem = arg[1] == 'D' ? define_name_problem(value) : "";
+                if (!problem.empty())
+                    return usage_error(
+                        cmd.name, "-D '" + terminal_safe(value) + "' is not a name: " + problem);
                 (arg[1] == 'I' ? opt.include_dirs : opt.defines).push_back(value);
             } else if ((cmd.options & takes_lexing) != 0 &&
                        arg.compare(0, max_failures_option.size(), max_failures_option) == 0 &&
@@ -185,28 +189,6 @@ int parse_options(const Command &cmd, int argc, char **argv, Options &opt) {
 // ---------------------------------------------------------------------------
 // One lexing session: the parser's calling order
 // ---------------------------------------------------------------------------
-
-// Why a file could not be opened, in terms the user can act on: the
-// library's status code says only that it failed. Empty when the file can
-// be opened now (the library's code is then the whole story).
-std::string open_failure_reason(const std::string &name) {
-    if (name.size() > TPLEX_PATH_SIZE - 1) {
-        return "the name is longer than the " + std::to_string(TPLEX_PATH_SIZE - 1) +
-               " characters a path may have";
-    }
-    // Opened as the library opens it: "\" is a separator on every host.
-    const std::string host = display_path(name);
-    struct stat st {};
-    if (stat(host.c_str(), &st) != 0) {
-        if (errno != ENOENT) return std::strerror(errno);
-        return name == "-" ? "not found; standard input is not read, name a file" : "not found";
-    }
-    if (S_ISDIR(st.st_mode)) return "is a directory";
-    std::FILE *file = std::fopen(host.c_str(), "r");
-    if (file == nullptr) return errno == EACCES ? "permission denied" : std::strerror(errno);
-    std::fclose(file);
-    return "";
-}
 
 class Session {
 public:
@@ -244,6 +226,7 @@ public:
         if (opened < 0)
             return io_error("cannot open " + opt.file, open_failure_reason(opt.file), opened);
         main_file_ = opt.file;
+        cause_context_.include_dirs = opt.include_dirs;
         for (const std::string &dir : opt.include_dirs) {
             const status_code added = ::add_include_dir(dir.c_str());
             if (added < 0) return io_error("-I " + dir, "", added);
@@ -257,12 +240,16 @@ public:
     // At the end of input no file is open any more: the main file, the last
     // one closed, at its last line.
     std::string file() const { return *depth_ >= 1 ? frames_[*depth_].path : main_file_; }
-    unsigned long line() const { return static_cast<std::uint32_t>(frame().line_no + 1u); }
+    // The line as the file counts it (a long line's pieces are one line).
+    unsigned long line() const { return tplex_file_line(*depth_ >= 1 ? *depth_ : 1); }
 
     // The diagnostic of a failure. Where the library shows no file (at the
     // end of input), the position and line are those of file() and line().
     Diagnostic diagnose(status_code code) const {
         Diagnostic d = diagnostic_of(code);
+        if (d.has_position && !d.file.empty()) d.line = static_cast<long>(line());
+        cause_context_.token = token_;
+        d.cause = failure_cause(code, d, cause_context_);
         if (!d.has_position || d.file.empty()) {
             d.has_position = true;
             d.file = file();
@@ -293,6 +280,7 @@ private:
     source_frame *frames_ = nullptr;
     int16_t *depth_ = nullptr;
     std::string main_file_;
+    mutable CauseContext cause_context_{};
 };
 
 // Counts a failure repeated at the same place with no token in between.
@@ -321,7 +309,7 @@ private:
 void report_stuck(const std::string &file, unsigned long line) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s:%lu: the same failure came %lu times without progress; stopped\n",
-                 program, display_path(file).c_str(), line, stuck_limit);
+                 program, terminal_safe(display_path(file)).c_str(), line, stuck_limit);
 }
 
 // What the language lets pass without a failure but is nearly always a
@@ -335,6 +323,7 @@ public:
     void poll() {
         tplex_place ended;
         std::uint32_t opened_line = 0;
+        for (const Loss &loss : losses_.poll()) add_loss(loss);
         const std::uint32_t seen = tplex_comments_past_file_end(&ended, &opened_line);
         if (seen == comments_seen_) return;
         comments_seen_ = seen;
@@ -355,12 +344,23 @@ public:
     }
 
     const std::vector<std::string> &lines() const { return lines_; }
+    // A read error ended a file early: an I/O error, not a warning.
+    const std::vector<std::string> &read_errors() const { return read_errors_; }
 
 private:
     void add(const char *path, unsigned long line, const std::string &what) {
-        lines_.push_back(display_path(path) + ":" + std::to_string(line) + ": warning: " + what);
+        lines_.push_back(terminal_safe(display_path(path)) + ":" + std::to_string(line) +
+                         ": warning: " + what);
+    }
+    void add_loss(const Loss &loss) {
+        if (loss.kind == tplex_loss_read_error)
+            read_errors_.push_back(read_error_text(loss));
+        else
+            add(loss.place.path, loss.place.line, loss_text(loss));
     }
 
+    LossWatch losses_;
+    std::vector<std::string> read_errors_;
     std::uint32_t comments_seen_;
     std::vector<std::string> lines_;
 };
@@ -412,6 +412,15 @@ void lex_all(Session &session, FailureLog &log, Warnings *warnings, OnToken on_t
     }
 }
 
+// Prints on standard error each read error that ended a file early; true
+// when there was one (the exit status is then 2).
+bool report_read_errors(const Warnings &warnings) {
+    std::fflush(stdout);
+    for (const std::string &line : warnings.read_errors())
+        std::fprintf(stderr, "%s: %s\n", program, line.c_str());
+    return !warnings.read_errors().empty();
+}
+
 // ---------------------------------------------------------------------------
 // tplex tokens
 // ---------------------------------------------------------------------------
@@ -442,12 +451,14 @@ void print_token(const Session &s, bool json) {
 void print_failure(const Diagnostic &d, status_code code, bool json) {
     const std::string file = display_path(d.file);
     if (json) {
-        std::printf("{\"file\":%s,\"line\":%ld,\"failure\":%s,\"message\":%s,\"source\":%s}\n",
+        std::printf("{\"file\":%s,\"line\":%ld,\"failure\":%s,\"message\":%s,\"source\":%s%s}\n",
                     json_string(file).c_str(), d.line, json_string(hex_code(code)).c_str(),
-                    json_string(d.message).c_str(), json_string(d.source).c_str());
+                    json_string(d.message).c_str(), json_string(d.source).c_str(),
+                    d.cause.empty() ? "" : (",\"cause\":" + json_string(d.cause)).c_str());
     } else {
-        std::printf("%s:%ld: %-15s %11s %s\n", file.c_str(), d.line, "FAILURE",
-                    hex_code(code).c_str(), quoted(d.message).c_str());
+        std::printf("%s:%ld: %-15s %11s %s%s\n", file.c_str(), d.line, "FAILURE",
+                    hex_code(code).c_str(), quoted(d.message).c_str(),
+                    d.cause.empty() ? "" : (": " + d.cause).c_str());
     }
 }
 
@@ -456,15 +467,16 @@ int run_tokens(const Options &opt) {
     const int status = session.open(opt);
     if (status >= 0) return status;
     FailureLog log(opt.max_failures);
+    Warnings warnings;
     lex_all(
-        session, log, nullptr, [&](const Session &s) { print_token(s, opt.json); },
+        session, log, &warnings, [&](const Session &s) { print_token(s, opt.json); },
         [&](const Diagnostic &d, status_code code) { print_failure(d, code, opt.json); });
     // Standard output carries tokens only (one JSON object a line with
     // --json): the count of the rest goes to standard error.
-    if (log.hidden() > 0) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s: %s\n", program, log.hidden_note().c_str());
-    }
+    std::fflush(stdout);
+    if (log.hidden() > 0) std::fprintf(stderr, "%s: %s\n", program, log.hidden_note().c_str());
+    for (const std::string &line : warnings.lines()) std::fprintf(stderr, "%s\n", line.c_str());
+    if (report_read_errors(warnings)) return exit_usage;
     return log.count() == 0 ? exit_clean : exit_failures;
 }
 
@@ -472,12 +484,16 @@ int run_tokens(const Options &opt) {
 // tplex check and tplex dict
 // ---------------------------------------------------------------------------
 
-// A failure in the form sg_DisplayError prints it, with the tool's path.
+// A failure in the form sg_DisplayError prints it, with the tool's path,
+// the file's own line number and the source line made safe for a terminal;
+// then why, when the tool knows more than the code says.
 void display_failure(const Diagnostic &d) {
     std::printf("\nTemplate compiler error :\n%s", d.message.c_str());
+    const std::string source = terminal_safe(d.source);
     if (d.has_position)
-        std::printf("\nFile: %s    Line: %ld\n%s%s", display_path(d.file).c_str(), d.line,
-                    d.source.c_str(), d.source.empty() ? "" : "\n");
+        std::printf("\nFile: %s    Line: %ld\n%s%s", terminal_safe(display_path(d.file)).c_str(),
+                    d.line, source.c_str(), source.empty() ? "" : "\n");
+    if (!d.cause.empty()) std::printf("Why: %s\n", d.cause.c_str());
 }
 
 // Lexes to the end, displaying each failure the log admits, then the count
@@ -506,6 +522,7 @@ int run_check(const Options &opt) {
     if (warned > 0)
         std::printf(", %lu warning%s", static_cast<unsigned long>(warned), warned == 1 ? "" : "s");
     std::printf("\n");
+    if (report_read_errors(warnings)) return exit_usage;
     if (log.count() > 0 || (opt.strict && warned > 0)) return exit_failures;
     return exit_clean;
 }
@@ -515,11 +532,18 @@ int run_dict(const Options &opt) {
     const int status = session.open(opt);
     if (status >= 0) return status;
     FailureLog log(opt.max_failures);
-    lex_and_display(session, log, nullptr);
+    Warnings warnings;
+    lex_and_display(session, log, &warnings);
+    if (!warnings.lines().empty()) std::printf("\n");
+    for (const std::string &line : warnings.lines()) std::printf("%s\n", line.c_str());
     // The listing waits for a key every ten lines only where someone sees
     // its prompt and can press one: a prompt in a file or a pipe is noise,
     // and a wait on a terminal whose output goes elsewhere looks like a hang.
-    tplex_dict_list(opt.all ? 1 : 0, tool_isatty(0) != 0 && tool_isatty(1) != 0);
+    if (tool_isatty(0) != 0 && tool_isatty(1) != 0)
+        list_dictionary_paged(opt.all);
+    else
+        tplex_dict_list(opt.all ? 1 : 0, 0);
+    if (report_read_errors(warnings)) return exit_usage;
     return log.count() == 0 ? exit_clean : exit_failures;
 }
 
@@ -568,7 +592,7 @@ int run_table(const Options &opt) {
 // ---------------------------------------------------------------------------
 
 const Command commands[] = {
-    {"tokens", "tokens [--json] [-I DIR]... [-D NAME]... FILE",
+    {"tokens", "tokens [--json] [--max-failures N] [-I DIR]... [-D NAME]... FILE",
      "Prints the token stream of FILE, one line per token:\n"
      "  FILE:LINE: KIND VALUE \"TEXT\"\n"
      "LINE is where the token ends. VALUE is '-' for kinds that carry none; an\n"
@@ -576,7 +600,8 @@ const Command commands[] = {
      "position, code and message that sg_DisplayError gives:\n"
      "  FILE:LINE: FAILURE 0xd3470207 \"Bad Character\"\n"
      "and the stream goes on after it, as the lexer allows. Failures past the\n"
-     "--max-failures limit are counted on standard error.\n"
+     "--max-failures limit are counted on standard error, and so are warnings\n"
+     "(see tplex check --help).\n"
      "\n"
      "  --json      one JSON object per line instead: {file, line, kind, name,\n"
      "              value, text} for a token, {file, line, failure, message,\n"
@@ -584,21 +609,32 @@ const Command commands[] = {
      "              not part of well-formed UTF-8 is written as \\udcXX\n"
      "              (0xDC00 plus the byte), so it can be recovered\n",
      takes_lexing | takes_json, run_tokens},
-    {"dict", "dict [--all] [-I DIR]... [-D NAME]... FILE",
+    {"dict", "dict [--all] [--max-failures N] [-I DIR]... [-D NAME]... FILE",
      "Lexes FILE (declaring nothing; failures are printed as check prints\n"
-     "them), then lists the symbol dictionary: slot, kind, name. The listing\n"
-     "pauses for a key every ten lines when standard input and standard output\n"
-     "are both terminals, and otherwise runs straight through with no prompt.\n"
+     "them, then warnings), then lists the symbol dictionary: slot, kind, name.\n"
+     "The listing pauses every ten lines when standard input and standard output\n"
+     "are both terminals (any key goes on, q ends the listing), and otherwise\n"
+     "runs straight through with no prompt.\n"
      "\n"
      "  --all       list the reserved words and hash words too\n",
      takes_lexing | takes_all, run_dict},
-    {"check", "check [--strict] [-I DIR]... [-D NAME]... FILE",
+    {"check", "check [--strict] [--max-failures N] [-I DIR]... [-D NAME]... FILE",
      "Lexes FILE once, as one pass of the compiler would, and prints each failure\n"
      "in the form sg_DisplayError gives it (a failure at the end of input shows\n"
      "the main file's last line), then warnings, then the number of failures.\n"
-     "Warnings name what the language allows but is nearly always a mistake:\n"
+     "LINE is the file's own line, also after a line longer than 4999 characters\n"
+     "(which the lexer reads in pieces); control bytes in the source line are\n"
+     "written as \\xNN; a 'Why:' line follows where the code alone does not say.\n"
+     "Warnings name what the language allows but is nearly always a mistake, and\n"
+     "what the lexer had to cut or drop from the file:\n"
      "  FILE:LINE: warning: #ifdef/#ifndef region still open at the end of input\n"
      "  FILE:LINE: warning: /* comment still open at the end of the file\n"
+     "  FILE:LINE: warning: word longer than 128 characters cut to its first 128\n"
+     "  FILE:LINE: warning: string longer than 2499 characters cut to its first 2499\n"
+     "  FILE:LINE: warning: NUL byte in the line: the rest of the line is not read\n"
+     "  FILE:LINE: warning: byte 0xFF in the line: the lexer reads it as the end of input\n"
+     "  FILE:LINE: warning: line longer than 4999 characters read in pieces: ...\n"
+     "A read error that ends a file early is an I/O error (exit status 2).\n"
      "\n"
      "  --strict    warnings make the exit status 1, as failures do\n",
      takes_lexing | takes_strict, run_check},

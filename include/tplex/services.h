@@ -226,7 +226,8 @@ uint8_t file_spec_invalid(const file_spec *parts);
  * waits for a key: a character other than NUL on standard input, or its end. */
 void dict_list(uint8_t all);
 /* dict_list, waiting for a key only when pause is non-zero (a program whose
- * output goes to a file or a pipe has no one to press it). */
+ * output goes to a file or a pipe has no one to press it); with pause 2 the
+ * key q (or Q) ends the listing there. */
 void tplex_dict_list(uint8_t all, int pause);
 
 /* ------------------------------------------------------------------------ */
@@ -252,6 +253,34 @@ int32_t tplex_open_regions(tplex_place *places, int32_t capacity);
  * line of that file where it began, or 0 when it began in a defined name's
  * body). Either pointer may be null. */
 uint32_t tplex_comments_past_file_end(tplex_place *ended, uint32_t *opened_line);
+
+/* What the lexer drops or cuts from a source without a failure code: the
+ * token stream is as the language defines it, and these say where it lost
+ * something of the file. */
+typedef enum tplex_loss_kind {
+    tplex_loss_long_word = 0,  /* a word longer than 128 characters: cut to 128 */
+    tplex_loss_long_text = 1,  /* a string or PDF string longer than 2499 characters: cut */
+    tplex_loss_nul_byte = 2,   /* a NUL byte in a line: the rest of the line is not read */
+    tplex_loss_end_byte = 3,   /* a byte 0xFF in a line: it reads as the end of input */
+    tplex_loss_long_line = 4,  /* a line longer than 4999 characters: read in pieces */
+    tplex_loss_read_error = 5, /* a read error: the file ends where it happened */
+    tplex_loss_kinds = 6
+} tplex_loss_kind;
+
+/* A running count of the losses of one kind since sc_lex_init (compare it
+ * before and after a call), and in *last (may be null) where the last one
+ * happened, its line counted as tplex_file_line counts. A word or a text is
+ * counted in a live region only, once per token; a line's bytes wherever
+ * they are read; a read error once per file, at the last line read. 0 for
+ * a kind out of range. */
+uint32_t tplex_losses(int32_t kind, tplex_place *last);
+
+/* The line of its file that the frame at depth (1 to 19) reads, as the file
+ * counts its lines: a line longer than 4999 characters arrives in pieces,
+ * and each piece adds one to the frame's line_no, but they are one line
+ * here. A frame whose file has ended keeps its last line. 0 before the
+ * first line and for a depth out of range. */
+uint32_t tplex_file_line(int32_t depth);
 
 /* Writes the diagnostic that sg_DisplayError(code) prints (its message, then
  * the current file, line number and line) into buffer as a NUL-terminated

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tplex/services.h"
 
 namespace tplex::test {
 namespace {
@@ -58,6 +59,30 @@ TEST(Scanner, LongTokensKeepTheirFirstCharacters) {
     expect_tokens({{digits + " x", "n:12345:" + digits.substr(0, 128) + " id:X eof"},
                    {std::string(130, 'w') + " x", "id:" + std::string(128, 'W') + " id:X eof"},
                    {"\"" + body + "\" x", "s:" + body.substr(0, 2499) + " id:X eof"}});
+}
+
+// What the lexer cuts or drops is counted at its file's line, a cut word in
+// a live region only; a line's pieces are one line of the file.
+TEST(Losses, CountedWhereTheyHappen) {
+    const std::string w(130, 'w'), nul("B \0C\n", 5);
+    const struct {
+        std::string text;
+        int kind;
+        std::uint32_t count, line, last_line;
+    } cases[] = {{"A\n" + w + "\n", tplex_loss_long_word, 1, 2, 2},
+                 {"#ifdef N\n" + w + "\n#endif\n", tplex_loss_long_word, 0, 0, 3},
+                 {"A\n" + std::string(6000, ' ') + "\nB\n", tplex_loss_long_line, 1, 2, 3},
+                 {"A\n" + std::string(4999, ' ') + "\nB\n", tplex_loss_long_line, 0, 0, 3},
+                 {"A\n" + nul + "x\n", tplex_loss_nul_byte, 1, 2, 3}};
+    for (const auto &c : cases) {
+        LexSession session;
+        session.open(c.text);
+        rest();
+        tplex_place last{};
+        EXPECT_EQ(tplex_losses(c.kind, &last), c.count) << c.text.substr(0, 12);
+        EXPECT_EQ(last.line, c.line) << c.text.substr(0, 12);
+        EXPECT_EQ(tplex_file_line(1), c.last_line) << c.text.substr(0, 12);
+    }
 }
 
 TEST(Directives, Regions) {

@@ -9,7 +9,7 @@
 
 #include "base/token.h"
 #include "dict/dictionary.h"
-#include "scan/directives.h"
+#include "scan/regions.h"
 #include "scan/token_filter.h"
 #include "services/declarations.h"
 #include "source/source_stack.h"

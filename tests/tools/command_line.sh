@@ -90,6 +90,63 @@ expect 1 '^main.tpl: 0 failures, 3 warnings$' check --strict main.tpl
 printf '#ifdef X\n%.0s' {1..21} >deep.tpl  # a 21st region is refused: the 20th keeps its line
 COUNT=20 expect 1 "^deep.tpl:([1-9]|1[0-9]|20): $region" check deep.tpl
 
+# Losses, each warned about at its file and line (tokens: on standard error);
+# lines count as the file's after a line of 6002 characters.
+n128=$(printf 'n%.0s' {1..128})
+printf 'A;\nSTATE %sx;\nSTATE %sy;\n' "$n128" "$n128" >word.tpl
+{ printf 'A;\nB "%03000d";\n' 0; } >text.tpl
+printf 'A;\nSTATE \0B;\n' >nul.tpl
+printf 'A;\nB \377 x;\nC;\n' >ff.tpl
+printf 'A;\n%5996sSTATE;\nB $\n' '' >long.tpl
+loss() { expect "$1" "^$2: warning: $3" "${@:4}" "${2%%:*}"; }
+COUNT=2 loss 0 'word.tpl:[23]' 'word longer than 128 characters cut to its first 128$' check
+loss 0 text.tpl:2 'string longer than 2499 characters cut to its first 2499$' tokens
+loss 0 nul.tpl:2 'NUL byte in the line: the rest of the line is not read$' check
+loss 1 nul.tpl:2 'NUL byte' check --strict
+loss 0 ff.tpl:2 'byte 0xFF in the line: the lexer reads it as the end of input$' check
+loss 1 long.tpl:2 'line longer than 4999 characters read in pieces' dict
+expect 1 '^File: long.tpl    Line: 3$' check long.tpl
+expect 1 '^long.tpl:3: FAILURE' tokens long.tpl
+if [ -r /proc/self/mem ] && [ ! "$windows" ]; then  # reading it from offset 0 fails with EIO
+    expect 2 '^tplex: cannot read /proc/self/mem past line 0: read error' check /proc/self/mem
+fi
+
+# Failures that say why, and a source line that cannot drive the terminal.
+mkdir d.tpl inc/d.tpl
+printf '#define MASK 1\n#define X 5\n#ifdef X\n#endif\n#include defs.tpl\n#include "d.tpl"\n' >why.tpl
+printf 'A;\n\033]0;TITLE\007 $\n' >esc.tpl
+for i in {1..1550}; do echo "#define N$i"; done >full.tpl
+why() { expect 1 "^Why: $1" check "${@:2}"; }
+why 'MASK is a reserved word' why.tpl
+why '#ifdef and #ifndef test names defined without a body \(#define X\); X was defined with a body' why.tpl
+why '#include DEFS: not found; a name with a dot needs quotes: #include "defs.tpl"' why.tpl
+why '#include d.tpl: is a directory$' why.tpl
+why '#include d.tpl: inc[/\\]d.tpl: is a directory$' -I inc why.tpl
+why '#include DEFS: not found in inc, \.;' -I inc -I . why.tpl
+why 'the dictionary is full' full.tpl
+expect 1 '^\\x1b\]0;TITLE\\x07 \$$' check esc.tpl
+"$tool" check esc.tpl | grep -q $'\033' && failed=$((failed + 1)) && echo "FAILED: a raw ESC reached the terminal"
+expect 2 "^tplex: -D 'a b' is not a name: a name holds letters" check -D 'a b' why.tpl
+expect 2 "^Run 'tplex check --help' for its usage" check -D 1x why.tpl
+
+# The pager on a terminal: one key turns a page, q ends the listing, Ctrl-C
+# ends the tool; the terminal's mode is as before either way.
+if command -v tmux >/dev/null && [ ! "$windows" ]; then
+    for i in {1..30}; do echo "#define N$i"; done >names.tpl
+    pager() {  # WANTED_ENTRIES KEY...
+        local t=(tmux -f /dev/null -S "$tmp/tmux") tty before after key
+        "${t[@]}" new-session -d -x 80 -y 60 "bash -c 'trap : INT; sleep 1; \"\$0\" dict names.tpl; sleep 9' $tool"
+        tty=$("${t[@]}" display -p '#{pane_tty}') && before=$(stty -a -F "$tty") && sleep 1.5
+        for key in "${@:2}"; do "${t[@]}" send-keys "$key" && sleep 0.3; done
+        after=$(stty -a -F "$tty")
+        [ "$("${t[@]}" capture-pane -p | grep -c 'Hash Definition')" = "$1" ] && [ "$before" = "$after" ] ||
+            { failed=$((failed + 1)) && echo "FAILED: the pager, keys ${*:2}"; }
+        "${t[@]}" kill-server
+    }
+    pager 19 x q
+    pager 9 C-c
+fi
+
 # A failed write of standard output is an I/O error.
 if [ -w /dev/full ] && [ ! "$windows" ]; then
     if ! "$tool" tokens dollars.tpl 2>&1 >/dev/full | grep -q '^tplex: cannot write standard output' ||
