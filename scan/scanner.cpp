@@ -168,15 +168,6 @@ status_code scan_string(bool pdf) {
     return complete ? current_token.kind : result;
 }
 
-status_code scan_char_literal() {
-    const std::uint8_t c = next_char();
-    if (c == ch_end_of_body || c == ch_end_of_input) return TPLEX_END_OF_LINE_IN_CHAR;
-    current_token.kind = tk_char;
-    current_token.text[0] = static_cast<char>(c);
-    current_token.text[1] = '\0';
-    return next_char() == '\'' ? tk_char : TPLEX_BAD_CHARACTER;
-}
-
 status_code scan_hash_word() {
     const std::uint8_t c = next_char();
     if (!is_ident(c)) return TPLEX_EXTRA_ENDIF;

@@ -178,17 +178,91 @@ TPLEX_HOT_INLINE status_code scan_word(std::uint8_t c) {
     return current_token.kind;                       // a kind of 0 keeps the scan going too
 }
 
+// The operators, each rule once: every character of one_char_operators is
+// an operator alone, and TPLEX_OPERATOR_PAIRS pairs some of them with a
+// second character. A first character has at most two pairs.
+constexpr char one_char_operators[] = "!%&()*+,-./:;<=>[]^{|}~";
+
+struct operator_rule {
+    std::uint8_t pairs;          // pairs that start with the character
+    std::uint8_t second[2];      // their second characters
+    std::uint8_t pair_value[2];  // and their values
+    std::uint8_t unused[3];      // (eight bytes: an entry is one scaled index)
+};
+
+constexpr std::array<operator_rule, 256> make_operator_rules() {
+    std::array<operator_rule, 256> t{};
+#define TPLEX_OPERATOR_RULE(name, value, c1, c2)               \
+    t[c1].second[t[c1].pairs] = static_cast<std::uint8_t>(c2); \
+    t[c1].pair_value[t[c1].pairs++] = static_cast<std::uint8_t>(value);
+    TPLEX_OPERATOR_PAIRS(TPLEX_OPERATOR_RULE)
+#undef TPLEX_OPERATOR_RULE
+    return t;
+}
+constexpr std::array<operator_rule, 256> operator_rules = make_operator_rules();
+static_assert(sizeof(operator_rule) == 8);
+
+// What a follower makes of the operator characters that may also start
+// something else: a negative number, a PDF string, a comment, or a "*/"
+// outside one.
+inline bool minus_starts_number(std::uint8_t n) {
+    return is_digit(n);
+}
+inline bool less_starts_pdf_string(std::uint8_t n) {
+    return n == '"';
+}
+inline bool slash_opens_comment(std::uint8_t n) {
+    return n == '*' || n == '/';
+}
+inline bool star_closes_comment(std::uint8_t n) {
+    return n == '/';
+}
+
 inline status_code op(int32_t value) {
     current_token.kind = tk_operator;
     current_token.value = value;
     return tk_operator;
 }
 
-// An operator of one character, or of two when the second follows.
-inline status_code op_pair(std::uint8_t second, int32_t pair, int32_t single) {
-    if (peek_char() != second) return op(single);
-    next_char();
-    return op(pair);
+// The one rule for an operator: c alone, or with n when the table pairs
+// them, for a c with the given count of pairs (its dispatch class says it,
+// so no count is read). take(length) moves past it: straight in the buffer,
+// or through the character source.
+template <int pair_count, typename Take>
+TPLEX_HOT_INLINE status_code scan_operator(std::uint8_t c, std::uint8_t n, Take take) {
+    const operator_rule &r = operator_rules[c];
+    if (pair_count >= 1 && n == r.second[0]) {
+        take(2);
+        return op(r.pair_value[0]);
+    }
+    if (pair_count >= 2 && n == r.second[1]) {
+        take(2);
+        return op(r.pair_value[1]);
+    }
+    take(1);
+    return op(c);
+}
+
+// The operator c starts, the character after it read only to complete a
+// pair (no second character is a comment bracket, so read_char takes it).
+template <int pair_count>
+TPLEX_HOT_INLINE status_code take_operator(std::uint8_t c) {
+    return scan_operator<pair_count>(c, peek_char(), [](unsigned length) {
+        if (length == 2) read_char();
+    });
+}
+
+// The same, straight from the buffer: p at c, n the byte after it.
+template <int pair_count>
+TPLEX_HOT_INLINE status_code take_operator_at(const unsigned char *p, std::uint8_t c,
+                                              std::uint8_t n) {
+    return scan_operator<pair_count>(c, n, [p](unsigned length) { read_cursor = p + length; });
+}
+
+// The blanks, once: the dispatch's class and the skip below derive from it.
+constexpr unsigned char blank_chars[2] = {' ', '\t'};
+inline bool is_blank(std::uint8_t c) {
+    return c == blank_chars[0] || c == blank_chars[1];
 }
 
 // What a character starts, for the scan's one dispatch. Every byte that
@@ -206,39 +280,28 @@ enum : std::uint8_t {
     cl_quote,
     cl_apostrophe,
     cl_hash,
-    cl_minus,
-    cl_less,
-    cl_greater,
-    cl_pair,    // an operator alone, or paired with one second character
-    cl_single,  // an operator of one character only
-    cl_slash,   // "/", which may also open a comment
-    cl_star,    // "*", which may also close one
+    cl_single,     // an operator of one character only
+    cl_pair,       // an operator alone, or paired with one second character
+    cl_two_pairs,  // an operator alone, or paired with one of two
+    cl_minus,      // "-", which may also start a negative number
+    cl_less,       // "<", which may also start a PDF string
+    cl_slash,      // "/", which may also open a comment
+    cl_star,       // "*", which may also close one
 };
-
-struct pair_op {
-    std::uint8_t second;  // the character that makes the pair
-    std::int32_t value;   // the pair's operator value
-};
-
-constexpr std::array<pair_op, 256> make_pairs() {
-    std::array<pair_op, 256> t{};
-    t['!'] = {'=', op_not_equal};
-    t['&'] = {'&', op_and_and};
-    t['.'] = {'.', op_dot_dot};
-    t['^'] = {'^', op_xor_xor};
-    t['|'] = {'|', op_or_or};
-    return t;
-}
-constexpr std::array<pair_op, 256> pairs = make_pairs();
 
 constexpr std::array<std::uint8_t, 256> make_dispatch() {
     std::array<std::uint8_t, 256> t{};
     for (int c = 0; c < 256; ++c) {
         if (classes[c] & cc_letter) t[c] = cl_letter;
         if (classes[c] & cc_digit) t[c] = cl_digit;
-        if (pairs[c].second != 0) t[c] = cl_pair;
     }
-    t[' '] = t['\t'] = cl_blank;
+    for (const char *p = one_char_operators; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        t[c] = operator_rules[c].pairs == 0   ? cl_single
+               : operator_rules[c].pairs == 1 ? cl_pair
+                                              : cl_two_pairs;
+    }
+    for (unsigned char c : blank_chars) t[c] = cl_blank;
     t[ch_end_of_body] = t['\n'] = cl_end_of_line;
     t[ch_comment_open] = cl_comment;
     t[ch_line_comment] = cl_line_comment;
@@ -246,13 +309,11 @@ constexpr std::array<std::uint8_t, 256> make_dispatch() {
     t['"'] = cl_quote;
     t['\''] = cl_apostrophe;
     t['#'] = cl_hash;
+    // The four that may start something else; their pairs as the table says.
     t['-'] = cl_minus;
     t['<'] = cl_less;
-    t['>'] = cl_greater;
     t['/'] = cl_slash;
     t['*'] = cl_star;
-    for (unsigned char c : {'%', '(', ')', '+', ',', ':', ';', '=', '[', ']', '{', '}', '~'})
-        t[c] = cl_single;
     return t;
 }
 constexpr std::array<std::uint8_t, 256> dispatch = make_dispatch();
@@ -260,24 +321,29 @@ static_assert(dispatch['_'] == cl_bad && dispatch['$'] == cl_bad && dispatch['\r
 static_assert(dispatch[ch_comment_close] == cl_bad && dispatch[254] == cl_bad &&
               dispatch[128] == cl_bad);
 static_assert(dispatch['/'] == cl_slash && dispatch['*'] == cl_star && dispatch['z'] == cl_letter);
+// Every pair starts with an operator character; the cases of the four take
+// their pairs with these counts.
+constexpr bool pairs_start_operators() {
+    for (int c = 0; c < 256; ++c)
+        if (operator_rules[c].pairs != 0 && dispatch[c] == cl_bad) return false;
+    return true;
+}
+static_assert(pairs_start_operators());
+static_assert(operator_rules['-'].pairs == 0 && operator_rules['<'].pairs == 2 &&
+              operator_rules['/'].pairs == 1 && operator_rules['*'].pairs == 0);
+
 // The scans that leave the dispatch (scanner.cpp).
 // A number, its first character c already taken.
 status_code scan_number(std::uint8_t c, bool negative);
 // A string or PDF string, the opening quote (and "<") already taken. Line
 // feeds and comment marker codes are ordinary characters here.
 status_code scan_string(bool pdf);
-// A character literal, the opening quote already taken.
-status_code scan_char_literal();
 // "#" and the word directly after it, which must be a hash word.
 status_code scan_hash_word();
 // A block comment ends at "*/" (or the end of a body or of input); a line
 // comment takes its line feed, so no end of line follows it.
 void skip_block_comment();
 void skip_line_comment();
-
-inline bool is_blank(std::uint8_t c) {
-    return c == ' ' || c == '\t';
-}
 
 // Skips blanks straight from the buffer: one or two one at a time, a longer
 // run (indentation) 16 at a time.
@@ -289,11 +355,12 @@ inline void skip_blanks() {
         return;
     }
 #if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    const __m128i blank0 = _mm_set1_epi8(static_cast<char>(blank_chars[0]));
+    const __m128i blank1 = _mm_set1_epi8(static_cast<char>(blank_chars[1]));
     for (;;) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const unsigned blank = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, space), _mm_cmpeq_epi8(x, tab))));
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, blank0), _mm_cmpeq_epi8(x, blank1))));
         if (blank != 0xFFFFu) {
             read_cursor = p + __builtin_ctz(~blank);
             return;
@@ -304,6 +371,16 @@ inline void skip_blanks() {
     while (is_blank(*p)) ++p;
     read_cursor = p;
 #endif
+}
+
+// A character literal, the opening quote already taken.
+inline status_code scan_char_literal() {
+    const std::uint8_t c = next_char();
+    if (c == ch_end_of_body || c == ch_end_of_input) return TPLEX_END_OF_LINE_IN_CHAR;
+    current_token.kind = tk_char;
+    current_token.text[0] = static_cast<char>(c);
+    current_token.text[1] = '\0';
+    return next_char() == '\'' ? tk_char : TPLEX_BAD_CHARACTER;
 }
 
 // One scan. The filter drops every end of line, so it asks for them to be
@@ -343,42 +420,36 @@ TPLEX_HOT_INLINE status_code scan() {
                 return scan_char_literal();
             case cl_hash:
                 return scan_hash_word();
+            case cl_single:
+                return op(c);
+            case cl_pair:
+                return take_operator<1>(c);
+            case cl_two_pairs:
+                return take_operator<2>(c);
             case cl_minus:
-                if (is_digit(peek_char())) return scan_number(next_char(), true);
-                return op('-');
+                if (minus_starts_number(peek_char())) return scan_number(next_char(), true);
+                return take_operator<0>('-');
             case cl_less:
-                if (peek_char() == '=') return op_pair('=', op_less_equal, '<');
-                if (peek_char() == '<') return op_pair('<', op_shift_left, '<');
-                if (peek_char() == '"') {
+                if (less_starts_pdf_string(peek_char())) {
                     next_char();
                     return scan_string(true);
                 }
-                return op('<');
-            case cl_greater:
-                if (peek_char() == '=') return op_pair('=', op_greater_equal, '>');
-                return op_pair('>', op_shift_right, '>');
+                return take_operator<2>('<');
             case cl_slash:
-                if (peek_char() == '*') {
-                    read_char();
-                    skip_block_comment();
+                if (slash_opens_comment(peek_char())) {
+                    if (read_char() == '*')
+                        skip_block_comment();
+                    else
+                        skip_line_comment();
                     continue;
                 }
-                if (peek_char() == '/') {
-                    read_char();
-                    skip_line_comment();
-                    continue;
-                }
-                return op_pair('=', op_slash_equal, '/');
+                return take_operator<1>('/');
             case cl_star:
-                if (peek_char() == '/') {
+                if (star_closes_comment(peek_char())) {
                     read_char();
                     return TPLEX_BAD_CHARACTER;  // a "*/" outside a comment
                 }
-                return op('*');
-            case cl_pair:
-                return op_pair(pairs[c].second, pairs[c].value, c);
-            case cl_single:
-                return op(c);
+                return take_operator<0>('*');
             default:
                 return TPLEX_BAD_CHARACTER;
         }

@@ -92,50 +92,36 @@ status_code next_token_filtered() {
                 if (n != 0 || next_file_line()) continue;
                 return next_token_general(keep_scanning);  // the line feed stays taken
             case cl_single:
-                read_cursor = p + 1;
-                r = op(c);
+                r = take_operator_at<0>(p, c, n);
                 break;
             case cl_pair:
                 if (n == 0) break;
-                if (n == pairs[c].second) {
-                    read_cursor = p + 2;
-                    r = op(pairs[c].value);
-                } else {
-                    read_cursor = p + 1;
-                    r = op(c);
-                }
+                r = take_operator_at<1>(p, c, n);
                 break;
-            case cl_less:
-                if (n == 0 || n == '"') break;
-                read_cursor = p + (n == '=' || n == '<' ? 2 : 1);
-                r = op(n == '=' ? int32_t{op_less_equal} : n == '<' ? int32_t{op_shift_left} : '<');
-                break;
-            case cl_greater:
+            case cl_two_pairs:
                 if (n == 0) break;
-                read_cursor = p + (n == '=' || n == '>' ? 2 : 1);
-                r = op(n == '='   ? int32_t{op_greater_equal}
-                       : n == '>' ? int32_t{op_shift_right}
-                                  : '>');
+                r = take_operator_at<2>(p, c, n);
                 break;
             case cl_minus:
                 if (n == 0) break;
-                if (is_digit(n)) {
+                if (minus_starts_number(n)) {
                     read_cursor = p + 2;
                     r = scan_number(n, true);
                 } else {
-                    read_cursor = p + 1;
-                    r = op('-');
+                    r = take_operator_at<0>(p, '-', n);
                 }
                 break;
+            case cl_less:
+                if (n == 0 || less_starts_pdf_string(n)) break;
+                r = take_operator_at<2>(p, '<', n);
+                break;
             case cl_slash:
-                if (n == 0 || n == '*' || n == '/') break;
-                read_cursor = p + (n == '=' ? 2 : 1);
-                r = op(n == '=' ? int32_t{op_slash_equal} : '/');
+                if (n == 0 || slash_opens_comment(n)) break;
+                r = take_operator_at<1>(p, '/', n);
                 break;
             case cl_star:
-                if (n == 0 || n == '/') break;
-                read_cursor = p + 1;
-                r = op('*');
+                if (n == 0 || star_closes_comment(n)) break;
+                r = take_operator_at<0>(p, '*', n);
                 break;
             default:
                 break;

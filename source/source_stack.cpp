@@ -175,4 +175,8 @@ source_frame *pop_source_file() {
     return current_source_frame();
 }
 
+void note_read_facts(const source_frame &f) {
+    note_line_facts(f, static_cast<int>(&f - source_stack), platform::line_facts);
+}
+
 }  // namespace tplex

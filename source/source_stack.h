@@ -45,10 +45,9 @@ status_code close_source_files();
 // TPLEX_BAD_DIRECTORY_NAME.
 status_code add_search_dir(const char *dir);
 
-// The depth of a frame of the stack.
-inline int frame_depth(const source_frame &f) {
-    return static_cast<int>(&f - source_stack);
-}
+// Hands the platform's line_* facts of the read of frame f to the losses
+// (out of line: one test a line on the way here).
+void note_read_facts(const source_frame &f);
 
 // Reads the frame's next line into its buffer and counts it: false at the
 // end of its file, the frame then unchanged.
@@ -56,12 +55,11 @@ inline int frame_depth(const source_frame &f) {
 // byte, a byte 0xFF, a read error) is noted out of line: one test a line.
 inline bool read_next_line(source_frame &f) {
     if (!platform::read_line(f.file, f.line_text, line_size)) {
-        if (platform::line_facts != 0)
-            note_line_facts(f, frame_depth(f), platform::line_facts);  // a read error
+        if (platform::line_facts != 0) note_read_facts(f);  // a read error
         return false;
     }
     ++f.line_no;
-    if (platform::line_facts != 0) note_line_facts(f, frame_depth(f), platform::line_facts);
+    if (platform::line_facts != 0) note_read_facts(f);
     return true;
 }
 // The frame being read, or null when no file is open (or the depth has been

@@ -169,18 +169,26 @@ enum token_kind {
     tk_end_of_line = 36 /* a scan result only (never delivered) */
 };
 
+/* The two-character operators, each once: X(name, value, first character,
+   second character). A one-character operator's value (kind tk_operator) is
+   its character code; a pair's is its value here. */
+#define TPLEX_OPERATOR_PAIRS(X)      \
+    X(op_slash_equal, 2, '/', '=')   \
+    X(op_or_or, 3, '|', '|')         \
+    X(op_and_and, 4, '&', '&')       \
+    X(op_less_equal, 5, '<', '=')    \
+    X(op_greater_equal, 6, '>', '=') \
+    X(op_shift_left, 7, '<', '<')    \
+    X(op_shift_right, 8, '>', '>')   \
+    X(op_dot_dot, 9, '.', '.')       \
+    X(op_xor_xor, 10, '^', '^')      \
+    X(op_not_equal, 11, '!', '=')
+
 /* Operator values of the two-character operators (kind tk_operator). */
 enum token_operator {
-    op_slash_equal = 2,   /* /= */
-    op_or_or = 3,         /* || */
-    op_and_and = 4,       /* && */
-    op_less_equal = 5,    /* <= */
-    op_greater_equal = 6, /* >= */
-    op_shift_left = 7,    /* << */
-    op_shift_right = 8,   /* >> */
-    op_dot_dot = 9,       /* .. */
-    op_xor_xor = 10,      /* ^^ */
-    op_not_equal = 11     /* != */
+#define TPLEX_OPERATOR_VALUE(name, value, c1, c2) name = value,
+    TPLEX_OPERATOR_PAIRS(TPLEX_OPERATOR_VALUE)
+#undef TPLEX_OPERATOR_VALUE
 };
 
 /* Hash word codes (value of a tk_hash_word token). */

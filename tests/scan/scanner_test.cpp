@@ -47,6 +47,9 @@ TEST(Scanner, Tokens) {
         {"$ ? @ \\ ` _ \x7f \x80 \xfe \r", repeat(bad + " ", 10) + "eof"},
         // Marker bytes in the text: 251 opens a comment, 253 a line comment, 255 ends the input.
         {"a\xfb b */ c\xfd d\ne \xfc f\xff g", "id:A id:C id:E " + bad + " id:F eof"},
+        // Tabs on every path: before a directive, after a comment, in a dead region, a long run.
+        {"\t#define T 1\n\tT\t/* c */\tT // x\n\t\t#ifdef Q\n\tQ\t\n\t#endif\n" + std::string(20, '\t') +
+         "a\t-\t1", "n:1:1 n:1:1 id:A op:45 n:1:1 eof"},
         {"#foo a # b", err(TPLEX_EXTRA_ENDIF) + " id:A " + err(TPLEX_EXTRA_ENDIF) + " id:B eof"},
         // Text mode: CR LF is LF, a lone CR a character, 0x1A the end, a NUL ends its line.
         {std::string("a\r\nb \"c\r\nd\"\r\ne\0f\ng\x1a h", 21), "id:A id:B s:c\nd id:E id:G eof"}});
