@@ -4,8 +4,11 @@
 // exported from the shared library.
 #include "tplex/services.h"
 
+#include <cstring>
+
 #include "dict/listing.h"
 #include "errors/messages.h"
+#include "scan/directives.h"
 #include "scan/pass_facts.h"
 #include "services/declarations.h"
 #include "services/string_arg.h"
@@ -43,6 +46,42 @@ uint32_t tplex_comments_past_file_end(tplex_place *ended, uint32_t *opened_line)
 
 size_t sg_FormatError(status_code code, char *buffer, size_t size) {
     return tplex::format_diagnostic(code, buffer, size);
+}
+
+status_code tplex_diagnose(status_code code, tplex_diagnostic *out) {
+    return tplex::diagnose(code, out);
+}
+
+status_code tplex_frame_position(int32_t depth, uint32_t *line, uint32_t *column) {
+    return tplex::frame_position(depth, line, column);
+}
+
+uint32_t tplex_files_opened(void) {
+    return tplex::files_opened;
+}
+
+status_code tplex_opened_file(uint32_t number, tplex_place *out) {
+    static_assert(tplex::opened_log_size == TPLEX_OPENED_LOG, "the public log size");
+    const std::uint32_t opened = tplex::files_opened;
+    if (out == nullptr || number == 0 || number > opened ||
+        opened - number >= tplex::opened_log_size)
+        return TPLEX_GENERAL_FAILURE;
+    std::memcpy(out->path, tplex::opened_log[(number - 1) % tplex::opened_log_size],
+                sizeof out->path);
+    out->line = 0;
+    return TPLEX_OK;
+}
+
+// The spelling is made whole in a buffer of its own, then copied as
+// sg_FormatError copies: cut to size - 1, the whole length returned.
+size_t tplex_spell_token(const token_record *token, char *buffer, size_t size) {
+    if (token == nullptr || size == 0 || buffer == nullptr) return 0;
+    char spelled[tplex::spelling_size];
+    const std::size_t n = tplex::spell_token(*token, spelled);
+    const std::size_t copied = n < size ? n : size - 1;
+    std::memcpy(buffer, spelled, copied);
+    buffer[copied] = '\0';
+    return n;
 }
 
 }  // extern "C"

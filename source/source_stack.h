@@ -48,11 +48,50 @@ status_code close_source_files();
 // TPLEX_BAD_DIRECTORY_NAME.
 status_code add_include_dir(const char *dir);
 
+// A line longer than line_size - 1 characters arrives in pieces, each
+// counted as a line in the frame's line_no. A piece is cut (the line goes on
+// in the next piece) when it fills the buffer and does not end in a line
+// feed: its character at line_size - 2 is then neither NUL nor a line feed.
+// That character is cleared before each read, so it is set only by a piece
+// that filled the buffer. Noted per frame, off the per-line path except
+// after a cut piece, so that a diagnostic can give the file's true line.
+struct line_pieces {
+    std::uint32_t joined;     // pieces read so far that continued a cut piece
+    std::uint32_t run_first;  // line_no of the first piece of the last cut line
+    std::uint32_t run_last;   // line_no of its last piece read so far
+};
+extern line_pieces frame_pieces[source_frame_count];
+
+// The frame's piece f.line_no continues a cut piece: counts it.
+void note_joined_piece(const source_frame &f);
+
+// Where a read position of a frame's current piece stands in the file: the
+// true line (1 for the first, 0 before any) and the column (1 for the
+// line's first character).
+struct true_position {
+    std::uint32_t line;
+    std::uint32_t column;
+};
+true_position frame_true_position(const source_frame &f, std::uint32_t read_pos);
+
+// The files opened since the stack was created, counted from 1; the paths
+// of the last opened_log_size are kept, as their frames had them.
+inline constexpr std::uint32_t opened_log_size = 32;
+extern std::uint32_t files_opened;
+extern char opened_log[opened_log_size][path_size];
+
 // Reads the frame's next line into its buffer and counts it: false at the
 // end of its file, the frame then unchanged.
 inline bool read_next_line(source_frame &f) {
-    if (!platform::read_line(f.file, f.line_text, line_size)) return false;
+    char &last = f.line_text[line_size - 2];
+    const char before = last;  // the last character of a piece that filled the buffer
+    last = '\0';
+    if (!platform::read_line(f.file, f.line_text, line_size)) {
+        last = before;
+        return false;
+    }
     ++f.line_no;
+    if (before != '\0' && before != '\n') note_joined_piece(f);
     return true;
 }
 // The frame being read, or null when no file is open (or the depth has been

@@ -2,40 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "tplex/services.h"
 
 namespace tplex::tool {
 
 namespace {
-
-// Takes apart "\nTemplate compiler error :\nMESSAGE\nFile: PATH    Line: N\nSOURCE".
-Diagnostic parse_diagnostic(const std::string &text) {
-    static const std::string header = "Template compiler error :\n";
-    static const std::string file_tag = "File: ";
-    static const std::string line_tag = "    Line: ";
-    Diagnostic d;
-    std::size_t pos = text.find(header);
-    pos = pos == std::string::npos ? 0 : pos + header.size();
-    std::size_t end = text.find('\n', pos);
-    d.message = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    if (end == std::string::npos || text.compare(end + 1, file_tag.size(), file_tag) != 0) return d;
-    const std::size_t path_start = end + 1 + file_tag.size();
-    const std::size_t line_end = text.find('\n', path_start);
-    const std::string position = text.substr(
-        path_start, line_end == std::string::npos ? std::string::npos : line_end - path_start);
-    const std::size_t tag = position.rfind(line_tag);
-    if (tag == std::string::npos) return d;
-    d.has_position = true;
-    d.file = position.substr(0, tag);
-    d.line = std::strtol(position.c_str() + tag + line_tag.size(), nullptr, 10);
-    if (line_end != std::string::npos) {
-        d.source = text.substr(line_end + 1);
-        while (!d.source.empty() && (d.source.back() == '\n' || d.source.back() == '\r'))
-            d.source.pop_back();
-    }
-    return d;
-}
 
 // The length of the well-formed UTF-8 sequence at text[i] (2 to 4), or 0
 // when the byte there (at or above 0x80) starts none: no overlong forms,
@@ -116,9 +89,18 @@ std::string escaped(const std::string &text, const char *other, bool utf8_as_is)
 }  // namespace
 
 Diagnostic diagnostic_of(status_code code) {
-    char text[TPLEX_DIAGNOSTIC_SIZE];
-    const std::size_t n = sg_FormatError(code, text, sizeof text);
-    return parse_diagnostic(std::string(text, n < sizeof text ? n : sizeof text - 1));
+    static tplex_diagnostic record;  // 5 KiB: not on the stack of every failure
+    Diagnostic d;
+    d.code = code;
+    if (tplex_diagnose(code, &record) != 0) return d;
+    d.message = record.message;
+    d.has_position = record.has_position != 0;
+    d.file = record.path;
+    d.line = static_cast<long>(record.line);
+    d.column = record.column;
+    d.source_column = record.source_column;
+    d.source = record.source;
+    return d;
 }
 
 void print_table_summary(const table_check &c, std::FILE *out) {
