@@ -234,7 +234,8 @@ void tplex_dict_list(uint8_t all, int pause);
 /* ------------------------------------------------------------------------ */
 
 /* A place in a source file: the path as the source stack held it, and a
- * line counted from 1. */
+ * line counted from 1, as the file counts it (a line longer than 4999
+ * characters, read in pieces, counts once). */
 typedef struct tplex_place {
     char path[TPLEX_PATH_SIZE];
     uint32_t line;
