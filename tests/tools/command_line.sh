@@ -135,7 +135,8 @@ printf 'MATCH <"p ""q"""> %s 1234567 ;\n' "'z'" >inc/part.tpl
 printf '%s\n' '#define HEX 0x1F' '#define NEG -0b101 /* c */' '#define Q "say ""hi""" <"pdf"> -7 <= x..y' \
     '#define FLAG' "STATE HEX NEG Q; 'c' '\"' FLAG // c" '#ifdef FLAG' '  #ifndef NOPE' \
     '    VALUE 0b0011 -12 0xABCDEF /= "two' 'lines" 12ab' '  #endif' '  #ifdef NOPE' '    gone $' \
-    '  #endif' '#endif' '#include "inc/part.tpl"' 'x-1 a/b c * d' >main.tpl
+    '  #endif' '#endif' '#include "inc/part.tpl"' 'x-1 a/b c * d' '#define W abcdefgh' >main.tpl
+printf 'W %.0s' {1..2000} >>main.tpl  # expands past a line's 4999 characters
 runs 1 "tplex expand: a failure is status 1" "$tool" expand main.tpl
 roundtrip main.tpl && roundtrip -D NOPE main.tpl
 if [ -n "$corpus_gen" ]; then
@@ -147,7 +148,7 @@ fi
 # (of the name whose body fails), an included file, a warning.
 if [ ! "$windows" ]; then
     mkdir -p "$tmp/ed/sub" && cd "$tmp/ed" || exit 2
-    printf '#define LOOP LOOP\n#include "sub/inc.tpl"\n%s\n\tSTATE x; LOOP;\n  $\n#ifdef Q\n' \
+    printf '#define LOOP x LOOP\n#include "sub/inc.tpl"\n%s\n\tSTATE x; LOOP;\n  $\n#ifdef Q\n' \
         "$(printf 'A %.0s' {1..3000})" >main.tpl
     printf 'STATE a;\n  ?x;\n' >sub/inc.tpl
     "$tool" check main.tpl >out.txt
@@ -179,8 +180,13 @@ if [ ! "$windows" ]; then
     runs 0 "make rebuilds" make && runs 0 "make is then up to date" make -q
     printf 'STATE a;\n' >"inc dir/a.tpl" && rm "inc dir/b\$#.tpl"
     runs 0 "make builds after an include and its file are removed" make
+    # Failures as check reports them, its status, and every file opened in the rule.
     printf '#include "a.tpl"\n#include "nowhere.tpl"\n$\n' >main.tpl
-    COUNT=1 expect 1 '^ inc\\ dir/a.tpl$' deps -I "inc dir" main.tpl
+    printf '#include "c d.tpl"\n' >"inc dir/a.tpl" && printf 'STATE c;\n' >"inc dir/c d.tpl"
+    runs 1 "tplex deps: failures" "$tool" deps -I "inc dir" -o main.d main.tpl
+    printf '%s\n' 'main.tbl: \' ' main.tpl \' ' inc\ dir/a.tpl \' ' inc\ dir/c\ d.tpl' '' \
+        'inc\ dir/a.tpl:' '' 'inc\ dir/c\ d.tpl:' | diff - main.d || { failed=$((failed + 1)) && echo "FAILED: main.d"; }
+    COUNT=1 expect 1 '^main.tpl:3:1: error: Bad Character' deps -I "inc dir" main.tpl
 fi
 echo "$failed failed"
 [ "$failed" = 0 ]
