@@ -120,7 +120,7 @@ fuzz_targets() {
     bash "$root/fuzz/run.sh" "${TPLEX_FUZZ_SECONDS:-60}"
 }
 
-need_packages cmake g++ make libgtest-dev pkg-config file
+need_packages cmake g++ make libgtest-dev pkg-config file vim ninja-build  # vim, make, ninja: the tool's integrations
 
 what=${1:-all}
 case "$what" in
