@@ -93,8 +93,8 @@ std::size_t spell_number(const token_record &t, char *out, std::size_t len) {
         return static_cast<std::size_t>(p - out) + spell_text(t, p, len);
     }
     if (len >= static_cast<std::size_t>(word_max))
-        return static_cast<std::size_t>(std::snprintf(out, spelling_size, "0x%.*s%08X",
-                                                      static_cast<int>(len), t.text, value));
+        return static_cast<std::size_t>(
+            std::snprintf(out, spelling_size, "0x%.*s%08X", static_cast<int>(len), t.text, value));
     return spell_text(t, out, len);
 }
 

@@ -188,7 +188,8 @@ true_position frame_true_position(const source_frame &f, std::uint32_t read_pos)
     if (f.line_no == no_line_yet) return {0, read_pos + 1u};
     const std::ptrdiff_t index = &f - source_stack;
     line_pieces p{};
-    if (source_stack != nullptr && index >= 0 && index < source_frame_count) p = frame_pieces[index];
+    if (source_stack != nullptr && index >= 0 && index < source_frame_count)
+        p = frame_pieces[index];
     const std::uint32_t pieces = f.line_no + 1u;
     const std::uint32_t line = p.joined < pieces ? pieces - p.joined : pieces;
     std::uint32_t offset = 0;

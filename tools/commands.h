@@ -49,7 +49,7 @@ public:
 
 private:
     void go_to(const std::string &file, unsigned long line);
-    std::string file_;            // where the output line stands
+    std::string file_;  // where the output line stands
     unsigned long line_ = 1;
     std::size_t column_ = 0;      // characters on the output line so far
     bool marker_needed_ = false;  // the output line no longer matches line_

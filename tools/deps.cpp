@@ -54,7 +54,8 @@ std::string DependencyList::make_rule(const std::string &target) const {
 std::string default_target(const std::string &file) {
     const std::size_t slash = file.find_last_of("/\\");
     const std::size_t dot = file.rfind('.');
-    const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const bool has_ext =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
     return display_path(has_ext ? file.substr(0, dot) : file) + ".tbl";
 }
 

@@ -16,7 +16,8 @@ namespace {
 // tab setting.
 std::string caret_line(const std::string &source, unsigned long at) {
     std::string line;
-    for (unsigned long i = 0; i < at && i < source.size(); ++i) line += source[i] == '\t' ? '\t' : ' ';
+    for (unsigned long i = 0; i < at && i < source.size(); ++i)
+        line += source[i] == '\t' ? '\t' : ' ';
     return line + "^";
 }
 

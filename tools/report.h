@@ -19,13 +19,13 @@ namespace tplex::tool {
 // sg_DisplayError prints, in fields.
 struct Diagnostic {
     status_code code = 0;
-    std::string message;           // "Bad Character", "unspecified error: ..."
-    bool has_position = false;     // false for a code printed without one
-    std::string file;              // the file being read
-    long line = 0;                 // its true line
-    unsigned long column = 0;      // where the failing token starts (1 = the first)
+    std::string message;              // "Bad Character", "unspecified error: ..."
+    bool has_position = false;        // false for a code printed without one
+    std::string file;                 // the file being read
+    long line = 0;                    // its true line
+    unsigned long column = 0;         // where the failing token starts (1 = the first)
     unsigned long source_column = 1;  // the column of source's first character
-    std::string source;            // the line (or piece) shown, without its line feed
+    std::string source;               // the line (or piece) shown, without its line feed
 };
 
 // The diagnostic of code at the current position; column is where reading

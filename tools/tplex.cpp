@@ -71,10 +71,10 @@ struct Options {
 
 // What a command accepts besides FILE.
 enum CommandOptions : unsigned {
-    takes_lexing = 1,  // -I, -D and --max-failures
-    takes_json = 2,    // --json
-    takes_all = 4,     // --all
-    takes_strict = 8,  // --strict
+    takes_lexing = 1,    // -I, -D and --max-failures
+    takes_json = 2,      // --json
+    takes_all = 4,       // --all
+    takes_strict = 8,    // --strict
     takes_classic = 16,  // --classic
     takes_deps = 32,     // --target and -o
 };
@@ -304,7 +304,8 @@ public:
             d.source = f.line_text;
             while (!d.source.empty() && d.source.back() == '\n') d.source.pop_back();
         }
-        const bool same_line = mark_.depth == (*depth_ >= 1 ? *depth_ : 1) && mark_.line_no == f.line_no;
+        const bool same_line =
+            mark_.depth == (*depth_ >= 1 ? *depth_ : 1) && mark_.line_no == f.line_no;
         d.column = d.source_column + failing_token_start(d.source, same_line ? mark_.read_pos : 0,
                                                          f.read_pos,
                                                          same_line && mark_.read_pos == f.read_pos);
@@ -523,7 +524,9 @@ int run_tokens(const Options &opt) {
 // ---------------------------------------------------------------------------
 
 FailureStyle style_of(const Options &opt) {
-    return opt.json ? FailureStyle::json : opt.classic ? FailureStyle::classic : FailureStyle::compiler;
+    return opt.json      ? FailureStyle::json
+           : opt.classic ? FailureStyle::classic
+                         : FailureStyle::compiler;
 }
 
 // Lexes to the end, displaying each failure the log admits, then the count
