@@ -56,18 +56,16 @@ status_code tplex_frame_position(int32_t depth, uint32_t *line, uint32_t *column
     return tplex::frame_position(depth, line, column);
 }
 
-uint32_t tplex_files_opened(void) {
-    return tplex::files_opened;
+static_assert(tplex::opened_files_max == TPLEX_OPENED_FILES, "the public list size");
+
+uint32_t tplex_files_opened(uint32_t *unlisted) {
+    if (unlisted != nullptr) *unlisted = tplex::opened_unlisted;
+    return tplex::opened_count;
 }
 
 status_code tplex_opened_file(uint32_t number, tplex_place *out) {
-    static_assert(tplex::opened_log_size == TPLEX_OPENED_LOG, "the public log size");
-    const std::uint32_t opened = tplex::files_opened;
-    if (out == nullptr || number == 0 || number > opened ||
-        opened - number >= tplex::opened_log_size)
-        return TPLEX_GENERAL_FAILURE;
-    std::memcpy(out->path, tplex::opened_log[(number - 1) % tplex::opened_log_size],
-                sizeof out->path);
+    if (out == nullptr || number == 0 || number > tplex::opened_count) return TPLEX_GENERAL_FAILURE;
+    std::memcpy(out->path, tplex::opened_files[number - 1], sizeof out->path);
     out->line = 0;
     return TPLEX_OK;
 }

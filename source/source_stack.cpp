@@ -17,8 +17,9 @@ int16_t source_depth = 0;
 char include_dirs[include_dir_entries][include_dir_size];
 int32_t include_dir_count = 0;
 line_pieces frame_pieces[source_frame_count] = {};
-std::uint32_t files_opened = 0;
-char opened_log[opened_log_size][path_size];
+std::uint32_t opened_count = 0;
+std::uint32_t opened_unlisted = 0;
+char opened_files[opened_files_max][path_size];
 
 namespace {
 
@@ -30,6 +31,18 @@ constexpr std::size_t source_stack_bytes = sizeof(source_frame) * source_frame_c
 // reads no further than that.
 inline std::size_t bounded_length(const char *text, std::size_t limit) {
     return text_length(text, limit + 1);
+}
+
+// Lists a path not listed yet. The list is searched at each open only:
+// opening a file costs far more.
+void note_opened(const char *path, std::size_t path_len) {
+    for (std::uint32_t i = 0; i < opened_count; ++i)
+        if (std::memcmp(opened_files[i], path, path_len + 1) == 0) return;
+    if (opened_count == opened_files_max) {
+        ++opened_unlisted;
+        return;
+    }
+    std::memcpy(opened_files[opened_count++], path, path_len + 1);
 }
 
 // Puts an opened file on the stack as the new top frame.
@@ -45,8 +58,7 @@ status_code push_frame(std::FILE *file, const char *path, std::size_t path_len) 
     frame.line_text[line_size - 2] = '\0';  // no piece was cut before the first
     frame_pieces[source_depth + 1] = line_pieces{};
     frame.file = file;
-    std::memcpy(opened_log[files_opened % opened_log_size], frame.path, path_len + 1);
-    ++files_opened;
+    note_opened(frame.path, path_len);
     return ++source_depth;
 }
 
@@ -90,7 +102,7 @@ status_code source_stack_create() {
     // Frame 0 never holds a file, yet a diagnostic at depth 0 prints its
     // position: with no line yet it prints as line 0.
     for (int d = 0; d < source_frame_count; ++d) source_stack[d].line_no = no_line_yet;
-    files_opened = 0;
+    opened_count = opened_unlisted = 0;
     return 0;
 }
 

@@ -74,11 +74,13 @@ struct true_position {
 };
 true_position frame_true_position(const source_frame &f, std::uint32_t read_pos);
 
-// The files opened since the stack was created, counted from 1; the paths
-// of the last opened_log_size are kept, as their frames had them.
-inline constexpr std::uint32_t opened_log_size = 32;
-extern std::uint32_t files_opened;
-extern char opened_log[opened_log_size][path_size];
+// The distinct files opened since the stack was created, in the order first
+// opened, with the paths their frames had; a file not listed because the
+// list was full counts in opened_unlisted.
+inline constexpr std::uint32_t opened_files_max = 256;  // TPLEX_OPENED_FILES
+extern std::uint32_t opened_count;
+extern std::uint32_t opened_unlisted;
+extern char opened_files[opened_files_max][path_size];
 
 // Reads the frame's next line into its buffer and counts it: false at the
 // end of its file, the frame then unchanged.

@@ -13,19 +13,17 @@
 namespace tplex::tool {
 
 // The files a lexing session opened, each once, in the order first opened,
-// with their paths as the lexer found them.
+// with their paths as the lexer found them (tplex_files_opened).
 class DependencyList {
 public:
-    // Takes up the files opened since the last look. False when some were
-    // lost: more than the library keeps (TPLEX_OPENED_LOG) were opened
-    // between two looks.
-    bool poll();
+    // Takes up the list. False when it is not complete: more files were
+    // opened than the library lists (TPLEX_OPENED_FILES).
+    bool collect();
     // The rule "TARGET: MAIN INCLUDED...", then an empty rule for each
     // included file, every path escaped for make.
     std::string make_rule(const std::string &target) const;
 
 private:
-    std::uint32_t seen_ = 0;
     std::vector<std::string> files_;
 };
 

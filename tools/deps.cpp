@@ -24,21 +24,21 @@ std::string make_escaped(const std::string &path) {
 
 }  // namespace
 
-bool DependencyList::poll() {
-    bool complete = true;
-    const std::uint32_t opened = tplex_files_opened();
-    for (; seen_ < opened; ++seen_) {
+bool DependencyList::collect() {
+    std::uint32_t unlisted = 0;
+    const std::uint32_t listed = tplex_files_opened(&unlisted);
+    files_.clear();
+    for (std::uint32_t n = 1; n <= listed; ++n) {
         tplex_place place;
-        if (tplex_opened_file(seen_ + 1, &place) != 0) {
-            complete = false;
-            continue;
-        }
+        if (tplex_opened_file(n, &place) != 0) return false;
+        // The library lists paths as found; two spellings of one path (a
+        // "\" and a "/") are one file to make.
         const std::string path = display_path(place.path);
         bool known = false;
         for (const std::string &f : files_) known = known || f == path;
         if (!known) files_.push_back(path);
     }
-    return complete;
+    return unlisted == 0;
 }
 
 std::string DependencyList::make_rule(const std::string &target) const {

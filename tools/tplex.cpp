@@ -598,22 +598,20 @@ int run_deps(const Options &opt) {
     Session session;
     const int status = session.open(opt);
     if (status >= 0) return status;
-    DependencyList deps;
-    bool complete = deps.poll();
     FailureLog log(opt.max_failures);
     const FailureStyle style = opt.classic ? FailureStyle::classic : FailureStyle::compiler;
     lex_all(
-        session, log, nullptr, [&](const Session &) { complete = deps.poll() && complete; },
+        session, log, nullptr, [](const Session &) {},
         [&](const Diagnostic &d, status_code) {
             std::fflush(stdout);
             print_diagnostic(d, style, stderr);
-            complete = deps.poll() && complete;
         });
-    complete = deps.poll() && complete;
     report_hidden(log);
+    DependencyList deps;
+    const bool complete = deps.collect();
     if (!complete) {
-        std::fprintf(stderr, "%s: more than %d files were opened between two tokens; no rule\n",
-                     program, TPLEX_OPENED_LOG);
+        std::fprintf(stderr, "%s: more than the %d files the lexer lists were opened; no rule\n",
+                     program, TPLEX_OPENED_FILES);
         return exit_usage;
     }
     const std::string rule =

@@ -306,15 +306,16 @@ status_code tplex_diagnose(status_code code, tplex_diagnostic *out);
  * Either pointer may be null. */
 status_code tplex_frame_position(int32_t depth, uint32_t *line, uint32_t *column);
 
-/* The source files opened since sc_lex_init, the main file first and every
- * file an #include opened (rewind_input's reopening counts too): a running
- * count, which a program compares before and after each call, as a build's
- * dependency list is made. tplex_opened_file fills out->path with the path
- * of the number-th (counted from 1) as its frame held it, and out->line
- * with 0; the last TPLEX_OPENED_LOG are kept. 0, or TPLEX_GENERAL_FAILURE
- * for a number not opened yet or no longer kept (out untouched). */
-#define TPLEX_OPENED_LOG 32
-uint32_t tplex_files_opened(void);
+/* The source files opened since sc_lex_init, each once, in the order first
+ * opened: the main file first, then every file an #include opened (a
+ * build's dependency list). Returns how many are listed, up to
+ * TPLEX_OPENED_FILES; *unlisted (may be null) gets the number of opens of
+ * further files that the full list could not take, 0 when it is complete.
+ * tplex_opened_file fills out->path with the path of the number-th listed
+ * (counted from 1) as its frame held it, and out->line with 0: 0, or
+ * TPLEX_GENERAL_FAILURE for a number not listed (out untouched). */
+#define TPLEX_OPENED_FILES 256
+uint32_t tplex_files_opened(uint32_t *unlisted);
 status_code tplex_opened_file(uint32_t number, tplex_place *out);
 
 /* Spells a token (its kind, value and text as the token record holds them)
