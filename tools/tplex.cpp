@@ -99,7 +99,7 @@ const char *const help_option = "  -h, --help  show this help\n";
 void print_general_usage(std::FILE *out) {
     std::fprintf(out,
                  "usage: tplex tokens [--json] [-I DIR]... [-D NAME]... FILE\n"
-                 "       tplex dict [--all] [-I DIR]... [-D NAME]... FILE\n"
+                 "       tplex dict [--all] [--classic] [-I DIR]... [-D NAME]... FILE\n"
                  "       tplex check [--strict] [--classic|--json] [-I DIR]... [-D NAME]... FILE\n"
                  "       tplex deps [--target NAME] [-o DEPFILE] [-I DIR]... [-D NAME]... FILE\n"
                  "       tplex expand [-I DIR]... [-D NAME]... FILE\n"
@@ -712,14 +712,15 @@ const Command commands[] = {
      "              not part of well-formed UTF-8 is written as \\udcXX\n"
      "              (0xDC00 plus the byte), so it can be recovered\n",
      takes_lexing | takes_json, run_tokens},
-    {"dict", "dict [--all] [-I DIR]... [-D NAME]... FILE",
+    {"dict", "dict [--all] [--classic] [-I DIR]... [-D NAME]... FILE",
      "Lexes FILE (declaring nothing; failures are printed as check prints\n"
      "them), then lists the symbol dictionary: slot, kind, name. The listing\n"
      "pauses for a key every ten lines when standard input and standard output\n"
      "are both terminals, and otherwise runs straight through with no prompt.\n"
      "\n"
-     "  --all       list the reserved words and hash words too\n",
-     takes_lexing | takes_all, run_dict},
+     "  --all       list the reserved words and hash words too\n"
+     "  --classic   print each failure in the form sg_DisplayError gives it\n",
+     takes_lexing | takes_all | takes_classic, run_dict},
     {"check", "check [--strict] [--classic|--json] [-I DIR]... [-D NAME]... FILE",
      "Lexes FILE once, as one pass of the compiler would, and prints each failure\n"
      "as C compilers do, the line and a caret under the column below it\n"

@@ -126,7 +126,7 @@ roundtrip() {
     local defines=() i
     for ((i = 1; i < $#; i++)); do [ "${!i}" = -D ] && defines+=(-D "${@:i+1:1}"); done
     "$tool" expand "$@" >"$tmp/expanded.tpl" 2>/dev/null
-    diff <(tokens_of "$@") <(tokens_of "${defines[@]}" "$tmp/expanded.tpl") >"$tmp/diff" ||
+    diff <(tokens_of "$@") <(cd "$tmp" && tokens_of "${defines[@]}" expanded.tpl) >"$tmp/diff" ||
         { failed=$((failed + 1)) && echo "FAILED: tplex expand $* reads back otherwise:" && head "$tmp/diff"; }
 }
 cd "$here/../../examples" && roundtrip -I include signalling.tpl && roundtrip -I include -D TRACE signalling.tpl
