@@ -138,6 +138,7 @@ printf '%s\n' '#define HEX 0x1F' '#define NEG -0b101 /* c */' '#define Q "say ""
     '  #endif' '#endif' '#include "inc/part.tpl"' 'x-1 a/b c * d' '#define W abcdefgh' >main.tpl
 printf 'W %.0s' {1..2000} >>main.tpl  # expands past a line's 4999 characters
 runs 1 "tplex expand: a failure is status 1" "$tool" expand main.tpl
+expect 1 '^VALUE 0b0011 -12 0xABCDEF /= "two$' expand main.tpl  # a string starts where it started
 roundtrip main.tpl && roundtrip -D NOPE main.tpl
 if [ -n "$corpus_gen" ]; then
     "$corpus_gen" --variant directive --size 64K --seed 7 --out corpus.tpl >/dev/null && roundtrip corpus.tpl
