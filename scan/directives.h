@@ -3,11 +3,13 @@
 #ifndef TPLEX_SCAN_DIRECTIVES_H
 #define TPLEX_SCAN_DIRECTIVES_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/compiler.h"
 #include "base/limits.h"
 #include "tplex/lexer.h"
+#include "tplex/services.h"
 
 namespace tplex {
 
@@ -20,6 +22,15 @@ extern TPLEX_INTERNAL std::uint16_t cond_depth;
 inline bool region_live() {
     return cond_stack[cond_depth] == 1;
 }
+
+// Spelling a token so that scanning the spelling gives the same token
+// (kind, value and text), as a body stores it. The longest spelling is a
+// string of 2499 quotes, each doubled, between "<\"" and "\">".
+inline constexpr std::size_t spelling_size = 2 * std::size_t{text_size} + 8;
+static_assert(spelling_size == TPLEX_SPELLING_SIZE, "the public room for a spelling");
+// Writes the spelling of t into out (spelling_size bytes, no NUL added) and
+// returns its length.
+std::size_t spell_token(const token_record &t, char *out);
 
 // Region 0 only, live: the directives' reset.
 void directives_reset();

@@ -14,7 +14,7 @@ namespace {
 
 void copy_place(tplex_place &to, const source_frame &f) {
     copy_text(to.path, path_size, f.path);
-    to.line = f.line_no + 1u;  // all ones before the first line: 0
+    to.line = frame_true_position(f, 0).line;  // a long line read in pieces counts once
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ void note_block_comment(bool open) {
     // A comment inside a pending body has no line of a file.
     const source_frame *f = macro_depth == 0 ? current_source_frame() : nullptr;
     c.depth = f != nullptr ? source_depth : std::int16_t{0};
-    c.line = f != nullptr ? f->line_no + 1u : 0u;
+    c.line = f != nullptr ? frame_true_position(*f, 0).line : 0u;
 }
 
 void note_file_end(const source_frame &f) {

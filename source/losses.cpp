@@ -18,7 +18,7 @@ void count(tplex_loss_kind kind, const source_frame *f) {
     auto &t = losses.tally[kind];
     ++t.count;
     copy_text(t.last.path, path_size, f != nullptr ? f->path : "");
-    t.last.line = f != nullptr ? file_line_of(*f) : 0u;
+    t.last.line = f != nullptr ? frame_true_position(*f, 0).line : 0u;
 }
 
 }  // namespace
@@ -28,7 +28,6 @@ void losses_reset() {
 }
 
 void losses_frame_opened(int depth) {
-    losses.extra_pieces[depth] = 0;
     losses.long_line_told[depth] = false;
     losses.read_error_told[depth] = false;
 }
@@ -44,7 +43,7 @@ void note_line_facts(const source_frame &f, unsigned facts) {
         return;
     }
     if ((facts & platform::line_continues) != 0) {
-        ++losses.extra_pieces[d];
+        note_joined_piece(f);
         const bool only_line_feed = f.line_text[0] == '\n' && f.line_text[1] == '\0';
         if (!losses.long_line_told[d] && !only_line_feed) count(tplex_loss_long_line, &f);
         losses.long_line_told[d] = true;
@@ -57,13 +56,6 @@ void note_line_facts(const source_frame &f, unsigned facts) {
 
 void note_loss(tplex_loss_kind kind) {
     count(kind, current_source_frame());
-}
-
-std::uint32_t file_line_of(const source_frame &f) {
-    if (f.line_no == no_line_yet) return 0;
-    const int d = depth_of(f);
-    const std::uint32_t extra = d >= 0 && d < source_frame_count ? losses.extra_pieces[d] : 0u;
-    return f.line_no + 1u - extra;
 }
 
 std::uint32_t losses_of(std::int32_t kind, tplex_place *last) {

@@ -1,6 +1,5 @@
 // What the lexer drops or cuts from a source without a failure code
-// (tplex/services.h, tplex_losses), and the pieces of long lines in each
-// frame, so a frame's line can be given as its file counts lines. The line
+// (tplex/services.h, tplex_losses). The line
 // reader notes a line's facts as it reads it; the scanner notes a cut
 // word or text. Nothing in the lexer reads them.
 #ifndef TPLEX_SOURCE_LOSSES_H
@@ -19,10 +18,8 @@ struct losses_state {
         std::uint32_t count;
         tplex_place last;
     } tally[tplex_loss_kinds];
-    // Per frame, since its file was opened: pieces that went on a line
-    // already counted, whether the long line being read and a read error
-    // have been counted.
-    std::uint32_t extra_pieces[source_frame_count];
+    // Per frame, since its file was opened: whether the long line being
+    // read and a read error have been counted.
     bool long_line_told[source_frame_count];
     bool read_error_told[source_frame_count];
 };
@@ -38,8 +35,6 @@ void note_line_facts(const source_frame &f, unsigned facts);
 // A loss at the current frame's file line.
 void note_loss(tplex_loss_kind kind);
 
-// The frame's line as its file counts lines (0 before the first).
-std::uint32_t file_line_of(const source_frame &f);
 std::uint32_t losses_of(std::int32_t kind, tplex_place *last);
 
 }  // namespace tplex

@@ -49,6 +49,38 @@ status_code close_source_files();
 // TPLEX_BAD_DIRECTORY_NAME.
 status_code add_include_dir(const char *dir);
 
+// A line longer than line_size - 1 characters arrives in pieces, each
+// counted as a line in the frame's line_no. The line reader says when a
+// piece continues a cut one (note_line_facts, off the per-line path); the
+// pieces are noted per frame so that a diagnostic can give the file's true
+// line and column.
+struct line_pieces {
+    std::uint32_t joined;     // pieces read so far that continued a cut piece
+    std::uint32_t run_first;  // line_no of the first piece of the last cut line
+    std::uint32_t run_last;   // line_no of its last piece read so far
+};
+extern line_pieces frame_pieces[source_frame_count];
+
+// The frame's piece f.line_no continues a cut piece: counts it.
+void note_joined_piece(const source_frame &f);
+
+// Where a read position of a frame's current piece stands in the file: the
+// true line (1 for the first, 0 before any) and the column (1 for the
+// line's first character).
+struct true_position {
+    std::uint32_t line;
+    std::uint32_t column;
+};
+true_position frame_true_position(const source_frame &f, std::uint32_t read_pos);
+
+// The distinct files opened since the stack was created, in the order first
+// opened, with the paths their frames had; a file not listed because the
+// list was full counts in opened_unlisted.
+inline constexpr std::uint32_t opened_files_max = 256;  // TPLEX_OPENED_FILES
+extern std::uint32_t opened_count;
+extern std::uint32_t opened_unlisted;
+extern char opened_files[opened_files_max][path_size];
+
 // Reads the frame's next line into its buffer and counts it: false at the
 // end of its file, the frame then unchanged.
 // What the line held besides its characters (a piece of a long line, a NUL
