@@ -4,8 +4,11 @@
 // exported from the shared library.
 #include "tplex/services.h"
 
+#include <cstring>
+
 #include "dict/listing.h"
 #include "errors/messages.h"
+#include "scan/directives.h"
 #include "scan/pass_facts.h"
 #include "services/declarations.h"
 #include "services/string_arg.h"
@@ -46,13 +49,42 @@ uint32_t tplex_losses(int32_t kind, tplex_place *last) {
     return tplex::losses_of(kind, last);
 }
 
-uint32_t tplex_file_line(int32_t depth) {
-    if (tplex::source_stack == nullptr || depth < 1 || depth > tplex::max_source_depth) return 0;
-    return tplex::file_line_of(tplex::source_stack[depth], depth);
-}
-
 size_t sg_FormatError(status_code code, char *buffer, size_t size) {
     return tplex::format_diagnostic(code, buffer, size);
+}
+
+status_code tplex_diagnose(status_code code, tplex_diagnostic *out) {
+    return tplex::diagnose(code, out);
+}
+
+status_code tplex_frame_position(int32_t depth, uint32_t *line, uint32_t *column) {
+    return tplex::frame_position(depth, line, column);
+}
+
+static_assert(tplex::opened_files_max == TPLEX_OPENED_FILES, "the public list size");
+
+uint32_t tplex_files_opened(uint32_t *unlisted) {
+    if (unlisted != nullptr) *unlisted = tplex::opened_unlisted;
+    return tplex::opened_count;
+}
+
+status_code tplex_opened_file(uint32_t number, tplex_place *out) {
+    if (out == nullptr || number == 0 || number > tplex::opened_count) return TPLEX_GENERAL_FAILURE;
+    std::memcpy(out->path, tplex::opened_files[number - 1], sizeof out->path);
+    out->line = 0;
+    return TPLEX_OK;
+}
+
+// The spelling is made whole in a buffer of its own, then copied as
+// sg_FormatError copies: cut to size - 1, the whole length returned.
+size_t tplex_spell_token(const token_record *token, char *buffer, size_t size) {
+    if (token == nullptr || size == 0 || buffer == nullptr) return 0;
+    char spelled[tplex::spelling_size];
+    const std::size_t n = tplex::spell_token(*token, spelled);
+    const std::size_t copied = n < size ? n : size - 1;
+    std::memcpy(buffer, spelled, copied);
+    buffer[copied] = '\0';
+    return n;
 }
 
 }  // extern "C"

@@ -153,6 +153,43 @@ std::size_t format_diagnostic(status_code code, char *buffer, std::size_t size) 
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
+static_assert(longest_message() < TPLEX_MESSAGE_SIZE, "a message fits the record's field");
+
+status_code diagnose(status_code code, tplex_diagnostic *out) {
+    if (out == nullptr) return TPLEX_GENERAL_FAILURE;
+    out->code = code;
+    out->has_position = code == TPLEX_CLOSE_FAILED ? 0 : 1;
+    out->path[0] = out->source[0] = '\0';
+    out->line = out->column = out->source_column = 0;
+    const char *text = status_text(code);
+    if (text != nullptr)
+        copy_text(out->message, sizeof out->message, text);
+    else
+        std::snprintf(out->message, sizeof out->message, "unspecified error: %x",
+                      static_cast<unsigned>(code));
+    if (out->has_position == 0) return TPLEX_OK;
+    const source_frame *frame = reported_frame();
+    if (frame == nullptr) return TPLEX_OK;
+    copy_text(out->path, sizeof out->path, frame->path);
+    std::size_t n = copy_text(out->source, sizeof out->source, frame->line_text);
+    while (n > 0 && out->source[n - 1] == '\n') out->source[--n] = '\0';
+    const true_position at = frame_true_position(*frame, frame->read_pos);
+    out->line = at.line;
+    out->column = at.column;
+    out->source_column = at.column - frame->read_pos;
+    return TPLEX_OK;
+}
+
+status_code frame_position(std::int32_t depth, std::uint32_t *line, std::uint32_t *column) {
+    if (source_stack == nullptr || depth < 1 || depth >= source_frame_count)
+        return TPLEX_GENERAL_FAILURE;
+    const source_frame &frame = source_stack[depth];
+    const true_position at = frame_true_position(frame, frame.read_pos);
+    if (line != nullptr) *line = at.line;
+    if (column != nullptr) *column = at.column;
+    return TPLEX_OK;
+}
+
 void display_error(status_code code) {
     char text[TPLEX_DIAGNOSTIC_SIZE];
     const std::size_t n = format_diagnostic(code, text, sizeof text);

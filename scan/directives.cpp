@@ -61,16 +61,13 @@ status_code do_endif() {
 }
 
 // Spelling a body token so that scanning the body gives the same token
-// (kind, value and text) as scanning it where the name stands. The longest
-// spelling is a string of 2499 quotes, each doubled, between "<\"" and "\">".
-constexpr std::size_t spelling_size = 2 * std::size_t{text_size} + 8;
-
+// (kind, value and text) as scanning it where the name stands.
 constexpr char pair_spellings[][3] = {"/=", "||", "&&", "<=", ">=", "<<", ">>", "..", "^^", "!="};
 static_assert(sizeof pair_spellings / sizeof pair_spellings[0] ==
               op_not_equal - op_slash_equal + 1);
 
-std::size_t spell_text(char *out, std::size_t len) {
-    std::memcpy(out, tok.text, len);
+std::size_t spell_text(const token_record &t, char *out, std::size_t len) {
+    std::memcpy(out, t.text, len);
     return len;
 }
 
@@ -78,75 +75,79 @@ std::size_t spell_text(char *out, std::size_t len) {
 // value back. A number cut to its first word_max digits gets eight more hex
 // digits holding its value: the digits before them shift out of 32 bits. A
 // record no base explains (left by a failed scan) keeps its bare text.
-std::size_t spell_number(char *out, std::size_t len) {
+std::size_t spell_number(const token_record &t, char *out, std::size_t len) {
     static constexpr struct {
         std::uint8_t base;
         char prefix[3];
     } bases[] = {{10, ""}, {16, "0x"}, {2, "0b"}};
-    const auto value = static_cast<std::uint32_t>(tok.value);
+    const auto value = static_cast<std::uint32_t>(t.value);
     for (const auto &b : bases) {
         std::uint32_t number = 0;
         bool digits = len > 0;
         for (std::size_t i = 0; digits && i < len; ++i)
-            digits = add_digit(&number, static_cast<std::uint8_t>(tok.text[i]), b.base) == 0;
+            digits = add_digit(&number, static_cast<std::uint8_t>(t.text[i]), b.base) == 0;
         if (!digits || (number != value && 0u - number != value)) continue;
         char *p = out;
         if (number != value) *p++ = '-';
         for (const char *q = b.prefix; *q != '\0';) *p++ = *q++;
-        return static_cast<std::size_t>(p - out) + spell_text(p, len);
+        return static_cast<std::size_t>(p - out) + spell_text(t, p, len);
     }
     if (len >= static_cast<std::size_t>(word_max))
-        return static_cast<std::size_t>(std::snprintf(out, spelling_size, "0x%.*s%08X",
-                                                      static_cast<int>(len), tok.text, value));
-    return spell_text(out, len);
+        return static_cast<std::size_t>(
+            std::snprintf(out, spelling_size, "0x%.*s%08X", static_cast<int>(len), t.text, value));
+    return spell_text(t, out, len);
 }
 
 // A string or PDF string with every quote inside doubled. Comment brackets
 // in the text are marker codes, which read back as themselves. (Only a "/"
 // and a "*" that met across the end of a line piece or of a file stay two
 // characters in the text; they read back folded into one marker.)
-std::size_t spell_quoted(char *out, std::size_t len, bool pdf) {
+std::size_t spell_quoted(const token_record &t, char *out, std::size_t len, bool pdf) {
     char *p = out;
     if (pdf) *p++ = '<';
     *p++ = '"';
     for (std::size_t i = 0; i < len; ++i) {
-        if (tok.text[i] == '"') *p++ = '"';
-        *p++ = tok.text[i];
+        if (t.text[i] == '"') *p++ = '"';
+        *p++ = t.text[i];
     }
     *p++ = '"';
     if (pdf) *p++ = '>';
     return static_cast<std::size_t>(p - out);
 }
 
-// The spelling of the token in the record; any kind without one of its own
-// (a word, a name) is its text.
-std::size_t spell_token(char *out) {
-    const std::size_t len = text_length(tok.text, text_size);
-    switch (tok.kind) {
+}  // namespace
+
+// The spelling of a token record; any kind without one of its own (a word,
+// a name) is its text.
+std::size_t spell_token(const token_record &t, char *out) {
+    const std::size_t len = text_length(t.text, text_size);
+    switch (t.kind) {
         case tk_number:
-            return spell_number(out, len);
+            return spell_number(t, out, len);
         case tk_string:
         case tk_pdf_string:
-            return spell_quoted(out, len, tok.kind == tk_pdf_string);
+            return spell_quoted(t, out, len, t.kind == tk_pdf_string);
         case tk_operator:
-            if (tok.value >= op_slash_equal && tok.value <= op_not_equal) {
-                const char *pair = pair_spellings[tok.value - op_slash_equal];
+            if (t.value >= op_slash_equal && t.value <= op_not_equal) {
+                const char *pair = pair_spellings[t.value - op_slash_equal];
                 out[0] = pair[0];
                 out[1] = pair[1];
                 return 2;
             }
-            out[0] = static_cast<char>(tok.value & 0xFF);
+            out[0] = static_cast<char>(t.value & 0xFF);
             return 1;
         case tk_char:  // stored only as a first token
-            if (len != 1) return spell_text(out, len);
+            if (len != 1) return spell_text(t, out, len);
             out[0] = '\'';
-            out[1] = tok.text[0];
+            out[1] = t.text[0];
             out[2] = '\'';
             return 3;
         default:
-            return spell_text(out, len);
+            return spell_text(t, out, len);
     }
 }
+
+namespace {
 
 bool allowed_in_body(std::uint16_t kind) {
     return kind == tk_number || kind == tk_string || kind == tk_reserved_word ||
@@ -160,7 +161,7 @@ bool allowed_in_body(std::uint16_t kind) {
 // character early. Then a kind that a body may not hold is refused.
 status_code append_token(char *body, std::size_t &n, bool allowed) {
     char spelled[spelling_size];
-    const std::size_t len = spell_token(spelled);
+    const std::size_t len = spell_token(tok, spelled);
     if (n + len + 2 >= (n == 0 ? text_size + std::size_t{1} : text_size))
         return TPLEX_MACRO_TOO_LONG;
     if (!allowed) return TPLEX_MACRO_BAD_TOKEN;

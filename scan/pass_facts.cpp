@@ -13,7 +13,7 @@ namespace {
 
 void copy_place(tplex_place &to, const source_frame &f) {
     copy_text(to.path, path_size, f.path);
-    to.line = f.line_no + 1u;  // all ones before the first line: 0
+    to.line = frame_true_position(f, 0).line;  // a long line read in pieces counts once
 }
 
 }  // namespace
@@ -27,7 +27,9 @@ void pass_facts_reset() {
 
 // A token in a switched-off region is dropped whole: nothing of it is lost.
 void note_token_cut(tplex_loss_kind kind) {
-    if (region_live()) note_loss(kind, current_source_frame(), source_depth);
+    if (!region_live()) return;
+    const source_frame *f = current_source_frame();
+    note_loss(kind, f, f != nullptr ? frame_true_position(*f, 0).line : 0u);
 }
 
 void note_region_opened() {
@@ -48,7 +50,7 @@ void note_block_comment(bool open, bool in_body) {
     // A comment inside a pending body has no line of a file.
     const source_frame *f = in_body ? nullptr : current_source_frame();
     c.depth = f != nullptr ? source_depth : std::int16_t{0};
-    c.line = f != nullptr ? f->line_no + 1u : 0u;
+    c.line = f != nullptr ? frame_true_position(*f, 0).line : 0u;
 }
 
 void note_file_end(const source_frame &f) {

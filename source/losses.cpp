@@ -9,11 +9,11 @@ losses_state losses;
 
 namespace {
 
-void count(tplex_loss_kind kind, const source_frame *f, int depth) {
+void count(tplex_loss_kind kind, const source_frame *f, std::uint32_t line) {
     auto &t = losses.tally[kind];
     ++t.count;
     copy_text(t.last.path, path_size, f != nullptr ? f->path : "");
-    t.last.line = f != nullptr ? file_line_of(*f, depth) : 0u;
+    t.last.line = f != nullptr ? line : 0u;
 }
 
 }  // namespace
@@ -23,7 +23,6 @@ void losses_reset() {
 }
 
 void losses_frame_opened(int depth) {
-    losses.extra_pieces[depth] = 0;
     losses.long_line_told[depth] = false;
     losses.read_error_told[depth] = false;
 }
@@ -31,32 +30,25 @@ void losses_frame_opened(int depth) {
 // A piece that continues a cut one goes on the same line of the file. A
 // line of exactly 4999 characters arrives as itself and a piece holding
 // only its line feed: nothing of it is split, so it is no loss.
-void note_line_facts(const source_frame &f, int d, unsigned facts) {
+void note_line_facts(const source_frame &f, int d, unsigned facts, std::uint32_t line) {
     if ((facts & platform::line_read_error) != 0) {
-        if (!losses.read_error_told[d]) count(tplex_loss_read_error, &f, d);
+        if (!losses.read_error_told[d]) count(tplex_loss_read_error, &f, line);
         losses.read_error_told[d] = true;
         return;
     }
     if ((facts & platform::line_continues) != 0) {
-        ++losses.extra_pieces[d];
         const bool only_line_feed = f.line_text[0] == '\n' && f.line_text[1] == '\0';
-        if (!losses.long_line_told[d] && !only_line_feed) count(tplex_loss_long_line, &f, d);
+        if (!losses.long_line_told[d] && !only_line_feed) count(tplex_loss_long_line, &f, line);
         losses.long_line_told[d] = true;
     } else {
         losses.long_line_told[d] = false;
     }
-    if ((facts & platform::line_has_nul) != 0) count(tplex_loss_nul_byte, &f, d);
-    if ((facts & platform::line_has_end_byte) != 0) count(tplex_loss_end_byte, &f, d);
+    if ((facts & platform::line_has_nul) != 0) count(tplex_loss_nul_byte, &f, line);
+    if ((facts & platform::line_has_end_byte) != 0) count(tplex_loss_end_byte, &f, line);
 }
 
-void note_loss(tplex_loss_kind kind, const source_frame *f, int depth) {
-    count(kind, f, depth);
-}
-
-std::uint32_t file_line_of(const source_frame &f, int d) {
-    if (f.line_no == no_line_yet) return 0;
-    const std::uint32_t extra = d >= 0 && d < source_frame_count ? losses.extra_pieces[d] : 0u;
-    return f.line_no + 1u - extra;
+void note_loss(tplex_loss_kind kind, const source_frame *f, std::uint32_t line) {
+    count(kind, f, line);
 }
 
 std::uint32_t losses_of(std::int32_t kind, tplex_place *last) {

@@ -1,6 +1,5 @@
 // What the lexer drops or cuts from a source without a failure code
-// (tplex/services.h, tplex_losses), and the pieces of long lines in each
-// frame, so a frame's line can be given as its file counts lines. The line
+// (tplex/services.h, tplex_losses). The line
 // reader notes a line's facts as it reads it; the scanner notes a cut
 // word or text. Nothing in the lexer reads them.
 #ifndef TPLEX_SOURCE_LOSSES_H
@@ -14,19 +13,13 @@
 
 namespace tplex {
 
-// A frame's line number before its file's first line: all ones, so the
-// line number plus one, as diagnostics print it, is 0.
-inline constexpr std::uint32_t no_line_yet = 0xFFFFFFFFu;
-
 struct losses_state {
     struct {
         std::uint32_t count;
         tplex_place last;
     } tally[tplex_loss_kinds];
-    // Per frame, since its file was opened: pieces that went on a line
-    // already counted, whether the long line being read and a read error
-    // have been counted.
-    std::uint32_t extra_pieces[source_frame_count];
+    // Per frame, since its file was opened: whether the long line being
+    // read and a read error have been counted.
     bool long_line_told[source_frame_count];
     bool read_error_told[source_frame_count];
 };
@@ -37,13 +30,12 @@ void losses_reset();
 // The frame at depth has just been given a new file.
 void losses_frame_opened(int depth);
 // A read of frame f's file (at depth) gave the platform's line_* facts (not
-// 0): f.line_no already counts a line read.
-void note_line_facts(const source_frame &f, int depth, unsigned facts);
-// A loss at the file line of frame f at depth (none: null).
-void note_loss(tplex_loss_kind kind, const source_frame *f, int depth);
+// 0): f.line_no already counts a line read, line is the file's true line
+// (a piece that continues a cut one already joined to it).
+void note_line_facts(const source_frame &f, int depth, unsigned facts, std::uint32_t line);
+// A loss at the true line of frame f's file (none: null).
+void note_loss(tplex_loss_kind kind, const source_frame *f, std::uint32_t line);
 
-// The line of frame f at depth as its file counts lines (0 before the first).
-std::uint32_t file_line_of(const source_frame &f, int depth);
 std::uint32_t losses_of(std::int32_t kind, tplex_place *last);
 
 }  // namespace tplex

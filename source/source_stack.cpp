@@ -17,6 +17,10 @@ source_frame *source_stack = nullptr;
 int16_t source_depth = 0;
 char include_dirs[include_dir_entries][include_dir_size];
 int32_t include_dir_count = 0;
+line_pieces frame_pieces[source_frame_count] = {};
+std::uint32_t opened_count = 0;
+std::uint32_t opened_unlisted = 0;
+char opened_files[opened_files_max][path_size];
 
 namespace {
 
@@ -30,6 +34,18 @@ inline std::size_t bounded_length(const char *text, std::size_t limit) {
     return text_length(text, limit + 1);
 }
 
+// Lists a path not listed yet. The list is searched at each open only:
+// opening a file costs far more.
+void note_opened(const char *path, std::size_t path_len) {
+    for (std::uint32_t i = 0; i < opened_count; ++i)
+        if (std::memcmp(opened_files[i], path, path_len + 1) == 0) return;
+    if (opened_count == opened_files_max) {
+        ++opened_unlisted;
+        return;
+    }
+    std::memcpy(opened_files[opened_count++], path, path_len + 1);
+}
+
 // Puts an opened file on the stack as the new top frame.
 status_code push_frame(std::FILE *file, const char *path, std::size_t path_len) {
     source_frame &frame = source_stack[source_depth + 1];
@@ -40,8 +56,10 @@ status_code push_frame(std::FILE *file, const char *path, std::size_t path_len) 
     // No line has been read yet: a diagnostic shows an empty line rather
     // than what an earlier file left in this frame.
     frame.line_text[0] = '\0';
+    frame_pieces[source_depth + 1] = line_pieces{};
     frame.file = file;
     losses_frame_opened(source_depth + 1);
+    note_opened(frame.path, path_len);
     return ++source_depth;
 }
 
@@ -85,6 +103,7 @@ status_code source_stack_create() {
     // Frame 0 never holds a file, yet a diagnostic at depth 0 prints its
     // position: with no line yet it prints as line 0.
     for (int d = 0; d < source_frame_count; ++d) source_stack[d].line_no = no_line_yet;
+    opened_count = opened_unlisted = 0;
     return 0;
 }
 
@@ -167,6 +186,31 @@ status_code add_search_dir(const char *dir) {
     return TPLEX_OK;
 }
 
+void note_joined_piece(const source_frame &f) {
+    const std::ptrdiff_t index = &f - source_stack;
+    if (index < 0 || index >= source_frame_count) return;
+    line_pieces &p = frame_pieces[index];
+    if (p.joined == 0 || p.run_last + 1u != f.line_no) p.run_first = f.line_no - 1u;
+    p.run_last = f.line_no;
+    ++p.joined;
+}
+
+// The counts hold for the line numbers the library wrote; a line number the
+// parser changed through its address is taken as it is, never below 0.
+true_position frame_true_position(const source_frame &f, std::uint32_t read_pos) {
+    if (f.line_no == no_line_yet) return {0, read_pos + 1u};
+    const std::ptrdiff_t index = &f - source_stack;
+    line_pieces p{};
+    if (source_stack != nullptr && index >= 0 && index < source_frame_count)
+        p = frame_pieces[index];
+    const std::uint32_t pieces = f.line_no + 1u;
+    const std::uint32_t line = p.joined < pieces ? pieces - p.joined : pieces;
+    std::uint32_t offset = 0;
+    if (p.joined > 0 && p.run_last == f.line_no && p.run_first <= f.line_no)
+        offset = (f.line_no - p.run_first) * std::uint32_t{line_size - 1};
+    return {line, offset + read_pos + 1u};
+}
+
 source_frame *pop_source_file() {
     source_frame &f = source_stack[source_depth];
     if (f.file != nullptr) platform::close_source(f.file);
@@ -176,7 +220,10 @@ source_frame *pop_source_file() {
 }
 
 void note_read_facts(const source_frame &f) {
-    note_line_facts(f, static_cast<int>(&f - source_stack), platform::line_facts);
+    const unsigned facts = platform::line_facts;
+    if ((facts & platform::line_read_error) == 0 && (facts & platform::line_continues) != 0)
+        note_joined_piece(f);
+    note_line_facts(f, static_cast<int>(&f - source_stack), facts, frame_true_position(f, 0).line);
 }
 
 }  // namespace tplex

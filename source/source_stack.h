@@ -13,6 +13,10 @@
 
 namespace tplex {
 
+// A frame's line number before its file's first line: all ones, so the
+// line number plus one, as diagnostics print it, is 0.
+inline constexpr std::uint32_t no_line_yet = 0xFFFFFFFFu;
+
 // 20 frames in one block, allocated by source_stack_create (null before it).
 // Frame 0 never holds a file; the main file is frame 1.
 extern source_frame *source_stack;
@@ -48,6 +52,38 @@ status_code add_search_dir(const char *dir);
 // Hands the platform's line_* facts of the read of frame f to the losses
 // (out of line: one test a line on the way here).
 void note_read_facts(const source_frame &f);
+
+// A line longer than line_size - 1 characters arrives in pieces, each
+// counted as a line in the frame's line_no. The line reader says when a
+// piece continues a cut one (note_read_facts, off the per-line path); the
+// pieces are noted per frame so that a diagnostic can give the file's true
+// line and column.
+struct line_pieces {
+    std::uint32_t joined;     // pieces read so far that continued a cut piece
+    std::uint32_t run_first;  // line_no of the first piece of the last cut line
+    std::uint32_t run_last;   // line_no of its last piece read so far
+};
+extern line_pieces frame_pieces[source_frame_count];
+
+// The frame's piece f.line_no continues a cut piece: counts it.
+void note_joined_piece(const source_frame &f);
+
+// Where a read position of a frame's current piece stands in the file: the
+// true line (1 for the first, 0 before any) and the column (1 for the
+// line's first character).
+struct true_position {
+    std::uint32_t line;
+    std::uint32_t column;
+};
+true_position frame_true_position(const source_frame &f, std::uint32_t read_pos);
+
+// The distinct files opened since the stack was created, in the order first
+// opened, with the paths their frames had; a file not listed because the
+// list was full counts in opened_unlisted.
+inline constexpr std::uint32_t opened_files_max = 256;  // TPLEX_OPENED_FILES
+extern std::uint32_t opened_count;
+extern std::uint32_t opened_unlisted;
+extern char opened_files[opened_files_max][path_size];
 
 // Reads the frame's next line into its buffer and counts it: false at the
 // end of its file, the frame then unchanged.

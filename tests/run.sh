@@ -125,7 +125,7 @@ fuzz_targets() {
     bash "$root/fuzz/run.sh" "${TPLEX_FUZZ_SECONDS:-60}"
 }
 
-need_packages cmake g++ make libgtest-dev pkg-config file tmux
+need_packages cmake g++ make libgtest-dev pkg-config file tmux vim ninja-build  # tmux, vim, make, ninja: the tool's integrations
 
 what=${1:-all}
 case "$what" in

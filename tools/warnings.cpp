@@ -225,28 +225,6 @@ std::string define_name_problem(const std::string &name) {
     return "";
 }
 
-std::string terminal_safe(const std::string &text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
-        const bool utf8_c1 = c == 0xC2 && next >= 0x80 && next <= 0x9F;
-        if ((c >= 32 && c != 127 && (c < 0x80 || c > 0x9F) && !utf8_c1) || c == '\t') {
-            out += text[i];
-            continue;
-        }
-        char code[8];
-        std::snprintf(code, sizeof code, "\\x%02x", c);
-        out += code;
-        if (utf8_c1) {
-            std::snprintf(code, sizeof code, "\\x%02x", next);
-            out += code;
-            ++i;
-        }
-    }
-    return out;
-}
-
 // Opened as the library opens it: "\" is a separator on every host.
 std::string open_failure_reason(const std::string &name) {
     if (name.size() > TPLEX_PATH_SIZE - 1) {

@@ -1,7 +1,7 @@
 // What the tool adds to the library's reports: the losses the library
 // counts (tplex_losses) as warnings, the cause of a failure whose code alone
 // does not say it, the check of a -D name, source text made safe for a
-// terminal, and the dictionary pager's terminal mode.
+// and the dictionary pager's terminal mode.
 #ifndef TPLEX_TOOLS_WARNINGS_H
 #define TPLEX_TOOLS_WARNINGS_H
 
@@ -53,11 +53,6 @@ std::string failure_cause(status_code code, const Diagnostic &d, const CauseCont
 // Why a -D value is not a name the lexer can read (empty, blanks, a first
 // character that is no letter, longer than 128 characters); empty when it is.
 std::string define_name_problem(const std::string &name);
-
-// Text with every control byte (below 32 but the tab, 127, and the C1
-// controls 128 to 159 on their own or as UTF-8) written as \xNN, so that
-// no source line can drive the terminal it is shown on.
-std::string terminal_safe(const std::string &text);
 
 // Why a file cannot be opened (the tool's open_failure_reason): empty when it can.
 std::string open_failure_reason(const std::string &name);

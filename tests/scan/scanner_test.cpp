@@ -84,7 +84,9 @@ TEST(Losses, CountedWhereTheyHappen) {
         tplex_place last{};
         EXPECT_EQ(tplex_losses(c.kind, &last), c.count) << c.text.substr(0, 12);
         EXPECT_EQ(last.line, c.line) << c.text.substr(0, 12);
-        EXPECT_EQ(tplex_file_line(1), c.last_line) << c.text.substr(0, 12);
+        std::uint32_t line = 0;
+        tplex_frame_position(1, &line, nullptr);
+        EXPECT_EQ(line, c.last_line) << c.text.substr(0, 12);
     }
 }
 

@@ -22,6 +22,38 @@ std::string ident(std::uint8_t declare, std::uint8_t class_) {
            std::to_string(current_token.value);
 }
 
+// Each file once, in the order first opened; the 257th is counted only.
+TEST(OpenedFiles, ListedOnceUpTo256) {
+    LexSession s;
+    std::string main;
+    for (int i = 0; i < 256; ++i) {  // the main file, e0 to e254, e0 again, then e255
+        main += "#include \"e" + std::to_string(i % 255) + ".src\"\n";
+        s.dir.write("e" + std::to_string(i) + ".src", "");
+    }
+    main += "#include \"e255.src\"\n";
+    ChangeDir here(s.dir.path);
+    ASSERT_EQ(s.open(main), 1);
+    EXPECT_EQ(next(), "eof");
+    std::uint32_t unlisted = 9;
+    EXPECT_EQ(tplex_files_opened(&unlisted), 256u);
+    EXPECT_EQ(unlisted, 1u);
+    tplex_place p{};
+    EXPECT_EQ(tplex_opened_file(257, &p), TPLEX_GENERAL_FAILURE);
+    ASSERT_EQ(tplex_opened_file(256, &p), 0);
+    EXPECT_STREQ(p.path, "e254.src");
+}
+
+TEST(SpellToken, CutLikeFormatError) {
+    static token_record t{};
+    t.kind = tk_number, t.value = -5, std::strcpy(t.text, "101");
+    char b[8] = "x";
+    EXPECT_EQ(tplex_spell_token(&t, b, sizeof b), 6u);
+    EXPECT_STREQ(b, "-0b101");
+    EXPECT_EQ(tplex_spell_token(&t, b, 4), 6u);
+    EXPECT_STREQ(b, "-0b");
+    EXPECT_EQ(tplex_spell_token(nullptr, b, 4), 0u);
+}
+
 TEST(ParseIdent, TwoCountersNumberTheClasses) {
     LexSession s;
     auto declare_all = [](std::initializer_list<int> classes) {  // "kind:number ..."
