@@ -260,9 +260,9 @@ TPLEX_HOT_INLINE status_code take_operator_at(const unsigned char *p, std::uint8
 }
 
 // The blanks, once: the dispatch's class and the skip below derive from it.
-constexpr unsigned char blank_chars[2] = {' ', '\t'};
+constexpr unsigned char blank_space = ' ', blank_tab = '\t';
 inline bool is_blank(std::uint8_t c) {
-    return c == blank_chars[0] || c == blank_chars[1];
+    return c == blank_space || c == blank_tab;
 }
 
 // What a character starts, for the scan's one dispatch. Every byte that
@@ -301,7 +301,7 @@ constexpr std::array<std::uint8_t, 256> make_dispatch() {
                : operator_rules[c].pairs == 1 ? cl_pair
                                               : cl_two_pairs;
     }
-    for (unsigned char c : blank_chars) t[c] = cl_blank;
+    t[blank_space] = t[blank_tab] = cl_blank;
     t[ch_end_of_body] = t['\n'] = cl_end_of_line;
     t[ch_comment_open] = cl_comment;
     t[ch_line_comment] = cl_line_comment;
@@ -355,8 +355,8 @@ inline void skip_blanks() {
         return;
     }
 #if defined(__SSE2__)
-    const __m128i blank0 = _mm_set1_epi8(static_cast<char>(blank_chars[0]));
-    const __m128i blank1 = _mm_set1_epi8(static_cast<char>(blank_chars[1]));
+    const __m128i blank0 = _mm_set1_epi8(static_cast<char>(blank_space));
+    const __m128i blank1 = _mm_set1_epi8(static_cast<char>(blank_tab));
     for (;;) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const unsigned blank = static_cast<unsigned>(

@@ -171,18 +171,18 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
         push_back_flag = 0;
         if (again) return deliver_failure(delivered_failure);  // nothing read, nothing run
     }
-    // A token given back comes back first, whatever its kind, without reading.
-    bool given_back = push_back_flag == token_given_back;
-    if (given_back) push_back_flag = 0;
     status_code r = first;
     unsigned long dropped_from_bodies = 0;
     std::uint64_t counted_from = 0;
     for (;; r = keep_scanning) {
-        if (given_back) {
-            r = current_token.kind;
-            given_back = false;
-        } else if (r == keep_scanning) {
-            r = scan<true>();
+        if (r == keep_scanning) {
+            // A token given back comes back first, whatever its kind, unread.
+            if (push_back_flag == token_given_back) {
+                push_back_flag = 0;
+                r = current_token.kind;
+            } else {
+                r = scan<true>();
+            }
         }
         if (r == tk_hash_word) {
             // A directive in a dead region while bodies are pending counts
