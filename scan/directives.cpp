@@ -62,9 +62,6 @@ status_code do_endif() {
 
 // Spelling a body token so that scanning the body gives the same token
 // (kind, value and text) as scanning it where the name stands.
-constexpr char pair_spellings[][3] = {"/=", "||", "&&", "<=", ">=", "<<", ">>", "..", "^^", "!="};
-static_assert(sizeof pair_spellings / sizeof pair_spellings[0] ==
-              op_not_equal - op_slash_equal + 1);
 
 std::size_t spell_text(const token_record &t, char *out, std::size_t len) {
     std::memcpy(out, t.text, len);
@@ -128,14 +125,18 @@ std::size_t spell_token(const token_record &t, char *out) {
         case tk_pdf_string:
             return spell_quoted(t, out, len, t.kind == tk_pdf_string);
         case tk_operator:
-            if (t.value >= op_slash_equal && t.value <= op_not_equal) {
-                const char *pair = pair_spellings[t.value - op_slash_equal];
-                out[0] = pair[0];
-                out[1] = pair[1];
-                return 2;
+            switch (t.value) {
+#define TPLEX_PAIR_SPELLING(name, value, c1, c2) \
+    case name:                                   \
+        out[0] = c1;                             \
+        out[1] = c2;                             \
+        return 2;
+                TPLEX_OPERATOR_PAIRS(TPLEX_PAIR_SPELLING)
+#undef TPLEX_PAIR_SPELLING
+                default:
+                    out[0] = static_cast<char>(t.value & 0xFF);
+                    return 1;
             }
-            out[0] = static_cast<char>(t.value & 0xFF);
-            return 1;
         case tk_char:  // stored only as a first token
             if (len != 1) return spell_text(t, out, len);
             out[0] = '\'';

@@ -15,7 +15,7 @@ namespace {
 
 // The "can't open" refusal, told by the flags of this call.
 status_code refuse_open(bool diagnostics, const char *name) {
-    if (diagnostics) std::fprintf(stderr, "sg_TableOutput: can't open '%s'\n", name);
+    tell(diagnostics, tm_cannot_open, name);
     return TPLEX_OUT_CANNOT_OPEN;
 }
 
@@ -33,9 +33,7 @@ void rewrite_header(std::uint32_t r) {
     output_stream.offset = 0;
     int result = std::fseek(output_stream.file, 0, SEEK_SET);
     if (result != 0) {
-        // Always printed, on standard output, whatever the switches say.
-        std::printf("sg_TableOutput: File seek failed - error = %d\n", result);
-        std::fflush(stdout);
+        tell(output_stream.diagnostics, tm_seek_failed, result);  // always, on standard output
         close_output_file();
         fail_stream(TPLEX_OUT_SEEK_FAILED);
         return;
@@ -87,12 +85,10 @@ status_code OpenOutput(const char *name, uint32_t flags, uint32_t tag) {
     tplex::begin_stream();
     // The file exists before the tables: after these failures it stays, empty.
     if (!tplex::prepare_string_store()) {
-        return tplex::fail_output(TPLEX_OUT_NO_MEMORY_TABLES,
-                                  "sg_TableOutput: Failed to malloc StringStore\n");
+        return tplex::fail_output(tplex::tm_no_memory_strings);
     }
     if (!tplex::prepare_references()) {
-        return tplex::fail_output(TPLEX_OUT_NO_MEMORY_TABLES,
-                                  "sg_TableOutput: Failed to malloc relocatables\n");
+        return tplex::fail_output(tplex::tm_no_memory_relocatables);
     }
     table_output.open = true;
     WriteUInt32(tag != 0 ? tag : 1);

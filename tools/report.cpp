@@ -167,26 +167,11 @@ bool kind_has_value(std::uint16_t kind) {
 
 std::string operator_spelling(std::int32_t value) {
     switch (value) {
-        case op_slash_equal:
-            return "/=";
-        case op_or_or:
-            return "||";
-        case op_and_and:
-            return "&&";
-        case op_less_equal:
-            return "<=";
-        case op_greater_equal:
-            return ">=";
-        case op_shift_left:
-            return "<<";
-        case op_shift_right:
-            return ">>";
-        case op_dot_dot:
-            return "..";
-        case op_xor_xor:
-            return "^^";
-        case op_not_equal:
-            return "!=";
+#define TPLEX_PAIR_NAME(name, pair_value, c1, c2) \
+    case name:                                    \
+        return std::string{c1, c2};
+        TPLEX_OPERATOR_PAIRS(TPLEX_PAIR_NAME)
+#undef TPLEX_PAIR_NAME
         default:
             return std::string(1, static_cast<char>(value & 0xFF));
     }
