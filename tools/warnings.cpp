@@ -114,6 +114,11 @@ std::string joined_dirs(const std::vector<std::string> &dirs) {
 // Why the file an #include named cannot be opened, searched as the library
 // searches it: as given when absolute or with no -I, else in each -I folder.
 std::string include_cause(const Diagnostic &d, const CauseContext &context) {
+    // An operator, or the hash word itself at the end of its line or of the
+    // input: no token named a file, and the lexer opened nothing.
+    const std::uint16_t kind = context.token != nullptr ? context.token->kind : 0;
+    if (kind == tk_operator || kind == tk_hash_word || kind == tk_end_of_input)
+        return "#include names no file: a name must follow it on its line (\"file.tpl\")";
     const std::string name = context.token != nullptr ? context.token->text : "";
     std::string why;
     const bool absolute =

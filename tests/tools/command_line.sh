@@ -113,7 +113,7 @@ fi
 
 # Failures that say why, and a source line that cannot drive the terminal.
 mkdir d.tpl inc/d.tpl
-printf '#define MASK 1\n#define X 5\n#ifdef X\n#endif\n#include defs.tpl\n#include "d.tpl"\n' >why.tpl
+printf '#define MASK 1\n#define X 5\n#ifdef X\n#endif\n#include defs.tpl\n#include "d.tpl"\n#include ;\n' >why.tpl
 printf 'A;\n\033]0;TITLE\007 $\n' >esc.tpl
 for i in {1..1550}; do echo "#define N$i"; done >full.tpl
 why() { expect 1 "^Why: $1" check "${@:2}"; }
@@ -123,6 +123,7 @@ why '#include DEFS: not found; a name with a dot needs quotes: #include "defs.tp
 why '#include d.tpl: is a directory$' why.tpl
 why '#include d.tpl: inc[/\\]d.tpl: is a directory$' -I inc why.tpl
 why '#include DEFS: not found in inc, \.;' -I inc -I . why.tpl
+why '#include names no file' why.tpl
 why 'the dictionary is full' full.tpl
 expect 1 '^\\x1b\]0;TITLE\\x07 \$$' check esc.tpl
 "$tool" check esc.tpl | grep -q $'\033' && failed=$((failed + 1)) && echo "FAILED: a raw ESC reached the terminal"
