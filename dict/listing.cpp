@@ -43,9 +43,9 @@ bool wait_for_key(bool q_quits) {
 
 void list_dictionary(std::uint8_t all, int pause) {
     std::int16_t line = 1;
-    if (dict_slots != nullptr) {
+    if (dict_ready()) {
         for (int s = 0; s < dict_slot_count; ++s) {
-            const dict_entry *e = dict_slots[s];
+            const dict_entry *e = dictionary.slots[s];
             if (e == nullptr) continue;
             if (all == 0 && (e->kind == tk_reserved_word || e->kind == tk_hash_word)) continue;
             ++line;

@@ -16,8 +16,6 @@ namespace tplex {
 
 namespace {
 
-token_record &tok = current_token;
-
 // #include: opens the file named by the next token. Whatever follows the
 // name on the line is never read: the new file is read next, and when it
 // ends, reading resumes with the includer's next line.
@@ -34,7 +32,7 @@ status_code do_include() {
     if (r == tk_operator || r == tk_end_of_line || r == tk_end_of_input)
         return TPLEX_CANNOT_OPEN_SOURCE;
     char name[text_size];
-    copy_text(name, text_size, tok.text);
+    copy_text(name, text_size, current_token.text);
     return enter_source_file(name);
 }
 
@@ -44,9 +42,9 @@ status_code do_ifdef(bool want_defined, std::uint8_t &flag) {
     status_code result = scan_token();
     flag = 0;
     if (region_live()) {
-        if (tok.kind == tk_new_identifier)
+        if (current_token.kind == tk_new_identifier)
             flag = want_defined ? 0 : 1;
-        else if (tok.kind == tk_hash_definition)
+        else if (current_token.kind == tk_hash_definition)
             flag = want_defined ? 1 : 0;
         else
             result = TPLEX_BAD_HASH_WORD;
@@ -55,9 +53,7 @@ status_code do_ifdef(bool want_defined, std::uint8_t &flag) {
 }
 
 status_code do_endif() {
-    if (cond_depth == 0) return TPLEX_EXTRA_ENDIF;
-    --cond_depth;
-    return 0;
+    return pop_region() ? 0 : TPLEX_EXTRA_ENDIF;
 }
 
 // Spelling a body token so that scanning the body gives the same token
@@ -162,7 +158,7 @@ bool allowed_in_body(std::uint16_t kind) {
 // character early. Then a kind that a body may not hold is refused.
 status_code append_token(char *body, std::size_t &n, bool allowed) {
     char spelled[spelling_size];
-    const std::size_t len = spell_token(tok, spelled);
+    const std::size_t len = spell_token(current_token, spelled);
     if (n + len + 2 >= (n == 0 ? text_size + std::size_t{1} : text_size))
         return TPLEX_MACRO_TOO_LONG;
     if (!allowed) return TPLEX_MACRO_BAD_TOKEN;
@@ -185,9 +181,9 @@ status_code read_body(char *body, status_code &last_scan, std::uint16_t line_dep
     status_code r = append_token(body, n, true);
     while (r == 0) {
         last_scan = scan_token();
-        if (last_scan == tk_end_of_line && macro_depth > line_depth) continue;
+        if (last_scan == tk_end_of_line && pending_bodies() > line_depth) continue;
         if (last_scan < 0 || last_scan == tk_end_of_line || last_scan == tk_end_of_input) return 0;
-        r = append_token(body, n, allowed_in_body(tok.kind));
+        r = append_token(body, n, allowed_in_body(current_token.kind));
     }
     return r;
 }
@@ -214,15 +210,15 @@ status_code define_scan_failed(status_code r) {
 
 // #define NAME [body].
 status_code do_define() {
-    const std::uint16_t line_depth = macro_depth;
+    const std::uint16_t line_depth = pending_bodies();
     status_code result = scan_token();
     if (result < 0) return define_scan_failed(result);
     // The name and the body get one block: text_size for each.
     char *name = static_cast<char *>(mem_alloc(2 * std::size_t{text_size}));
     if (name == nullptr) return TPLEX_MALLOC_FAILED;
     char *body = name + text_size;
-    copy_text(name, text_size, tok.text);
-    const std::uint16_t name_kind = tok.kind;
+    copy_text(name, text_size, current_token.text);
+    const std::uint16_t name_kind = current_token.kind;
 
     result = scan_token();
     if (result < 0) {
@@ -263,7 +259,7 @@ status_code process_hash_directive() {
     status_code result = 0;
     bool push = false;
     std::uint8_t flag = 0;
-    switch (static_cast<std::uint32_t>(tok.value) - hw_define) {
+    switch (static_cast<std::uint32_t>(current_token.value) - hw_define) {
         case hw_define - hw_define:
             result = do_define();
             break;
@@ -286,21 +282,18 @@ status_code process_hash_directive() {
             break;
     }
     if (push) {
-        // A 21st region is refused: the depth stays at 20, so no flag past
-        // entry 20 is ever read or written.
-        if (cond_depth >= max_cond_depth) {
-            result = TPLEX_TOO_MANY_COND_LEVELS;
-        } else {
-            cond_stack[++cond_depth] = flag;
+        // A 21st region is refused: the depth stays at 20.
+        if (push_region(flag))
             note_region_opened();
-        }
+        else
+            result = TPLEX_TOO_MANY_COND_LEVELS;
     }
     return result;
 }
 
 status_code predefine_names(char **names, std::int32_t count) {
     if (names == nullptr || count <= 0) return 0;
-    if (dict_slots == nullptr) return TPLEX_NOT_INITIALISED;
+    if (!dict_ready()) return TPLEX_NOT_INITIALISED;
     for (std::int32_t i = 0; i < count; ++i) {
         if (names[i] == nullptr) continue;  // no name to define
         if (dict_lookup(names[i]) == 1) return TPLEX_ALREADY_DEFINED;

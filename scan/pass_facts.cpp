@@ -33,7 +33,7 @@ void note_token_cut(tplex_loss_kind kind) {
 }
 
 void note_region_opened() {
-    tplex_place &p = pass_facts.region_places[cond_depth];
+    tplex_place &p = pass_facts.region_places[open_region_count()];
     if (const source_frame *f = current_source_frame()) {
         copy_place(p, *f);
     } else {
@@ -64,7 +64,7 @@ void note_file_end(const source_frame &f) {
 }
 
 std::int32_t open_regions(tplex_place *places, std::int32_t capacity) {
-    const std::int32_t open = cond_depth;
+    const std::int32_t open = open_region_count();
     for (std::int32_t i = 0; places != nullptr && i < open && i < capacity; ++i)
         places[i] = pass_facts.region_places[i + 1];
     return open;

@@ -18,7 +18,7 @@ namespace tplex {
 // What has been noted since lex_initialise (pass_facts_reset); a further
 // pass keeps the running counts.
 struct pass_facts_state {
-    // Where each region of cond_stack began; entry 0, the whole input, unused.
+    // Where each region of the region stack began; entry 0, the whole input, unused.
     tplex_place region_places[cond_flag_count]{};
     struct {
         bool open = false;           // a block comment is being skipped
@@ -33,7 +33,7 @@ struct pass_facts_state {
 extern pass_facts_state pass_facts;
 void pass_facts_reset();
 
-// A region has just been pushed at cond_depth by a directive of the
+// A region has just been pushed by a directive of the
 // current file.
 void note_region_opened();
 // A block comment begins (open, inside a pending body or not) or has ended.

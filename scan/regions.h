@@ -11,16 +11,28 @@
 
 namespace tplex {
 
-// Flags of the nested #ifdef/#ifndef regions: 1 delivers, 0 skips. Entry 0
-// is the whole input and is always 1; cond_depth indexes the innermost.
-extern TPLEX_INTERNAL std::uint8_t cond_stack[cond_flag_count];
-extern TPLEX_INTERNAL std::uint16_t cond_depth;
+// Flags of the nested regions: 1 delivers, 0 skips. Entry 0 is the whole
+// input and is always 1; depth indexes the innermost.
+struct regions_state {
+    std::uint8_t flags[cond_flag_count];
+    std::uint16_t depth;
+};
+extern TPLEX_INTERNAL regions_state regions;
 
 // True while tokens of the current region are delivered.
 inline bool region_live() {
-    return cond_stack[cond_depth] == 1;
+    return regions.flags[regions.depth] == 1;
+}
+// The regions open (0: outside every one).
+inline std::uint16_t open_region_count() {
+    return regions.depth;
 }
 
+// Opens a region with flag; false, with nothing changed, when 20 are open
+// (no flag past entry 20 is ever read or written).
+bool push_region(std::uint8_t flag);
+// Closes the innermost region; false when none is open.
+bool pop_region();
 // Region 0 only, live.
 void regions_reset();
 

@@ -59,7 +59,7 @@ constexpr stop_set line_stops = make_stops('\n', ch_end_of_input, ch_end_of_inpu
 template <std::uint8_t end>
 void skip_comment(const stop_set &stops) {
     for (;;) {
-        read_cursor = run_end(read_cursor, stops);
+        take_up_to(run_end(cursor_at(), stops));
         const std::uint8_t c = next_char();
         if (c == end || c == ch_end_of_body || c == ch_end_of_input) return;
     }
@@ -88,7 +88,7 @@ status_code scan_number(std::uint8_t c, bool negative) {
     // brackets); one that is no digit of the base is taken, kept in the
     // text, and ends the number with a failure. The text keeps word_max
     // characters; the rest is read and dropped.
-    const unsigned char *p = read_cursor;
+    const unsigned char *p = cursor_at();
     if (result >= 0) {
         const unsigned char *q = p;
         for (std::uint8_t d; (d = digit_values[*q]) < base; ++q) number = number * base + d;
@@ -110,7 +110,7 @@ status_code scan_number(std::uint8_t c, bool negative) {
         n += keep;
         p = q;
     }
-    read_cursor = p;
+    take_up_to(p);
     t[n] = '\0';
     if (result < 0) {
         current_token.value = static_cast<int32_t>(number);
@@ -128,7 +128,7 @@ status_code scan_string(bool pdf) {
     bool cut = false;  // told once, where the text first has no room
     while (!complete && result == keep_scanning) {
         // A run of plain characters, straight from the buffer.
-        const unsigned char *p = read_cursor;
+        const unsigned char *p = cursor_at();
         const unsigned char *end = run_end(p, string_stops);
         const auto run = static_cast<std::size_t>(end - p);
         if (run > string_max - n && !cut) {
@@ -138,7 +138,7 @@ status_code scan_string(bool pdf) {
         const std::size_t take = std::min(run, string_max - n);
         std::memcpy(current_token.text + n, p, take);
         n += take;
-        read_cursor = end;
+        take_up_to(end);
 
         std::uint8_t c = next_char();
         if (c == '"') {
@@ -179,7 +179,7 @@ status_code scan_hash_word() {
 }
 
 void skip_block_comment() {
-    note_block_comment(true, macro_depth != 0);
+    note_block_comment(true, pending_bodies() != 0);
     skip_comment<ch_comment_close>(block_stops);
     note_block_comment(false, false);
 }

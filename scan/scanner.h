@@ -105,7 +105,7 @@ TPLEX_HOT_INLINE ident_block classify_ident_block(const unsigned char *p) {
 #endif
 
 TPLEX_HOT_INLINE std::size_t take_ident_chars(std::size_t n) {
-    const unsigned char *p = read_cursor;
+    const unsigned char *p = cursor_at();
     char *t = current_token.text;
 #if defined(__SSE2__)
     for (;;) {
@@ -128,7 +128,7 @@ TPLEX_HOT_INLINE std::size_t take_ident_chars(std::size_t n) {
         while (is_ident(*p)) ++p;  // read and dropped
     }
 #endif
-    read_cursor = p;
+    take_up_to(p);
     std::memset(t + n, 0, read_slack);
     return n;
 }
@@ -142,7 +142,7 @@ TPLEX_HOT_INLINE std::size_t take_ident_chars(std::size_t n) {
 TPLEX_HOT_INLINE std::size_t take_word(std::uint8_t c, std::uint64_t *key) {
     char *t = current_token.text;
 #if defined(__SSE2__) && defined(__x86_64__)
-    const unsigned char *p = read_cursor;
+    const unsigned char *p = cursor_at();
     const ident_block b = classify_ident_block(p);
     const unsigned stop = b.stop;
     if (stop != 0) {
@@ -157,7 +157,7 @@ TPLEX_HOT_INLINE std::size_t take_word(std::uint8_t c, std::uint64_t *key) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(t + 16), _mm_setzero_si128());
         key[0] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
         key[1] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
-        read_cursor = p + k;
+        take_up_to(p + k);
         return k + 1;
     }
 #endif
@@ -256,7 +256,7 @@ TPLEX_HOT_INLINE status_code take_operator(std::uint8_t c) {
 template <int pair_count>
 TPLEX_HOT_INLINE status_code take_operator_at(const unsigned char *p, std::uint8_t c,
                                               std::uint8_t n) {
-    return scan_operator<pair_count>(c, n, [p](unsigned length) { read_cursor = p + length; });
+    return scan_operator<pair_count>(c, n, [p](unsigned length) { take_up_to(p + length); });
 }
 
 // The blanks, once: the dispatch's class and the skip below derive from it.
@@ -348,10 +348,10 @@ void skip_line_comment();
 // Skips blanks straight from the buffer: one or two one at a time, a longer
 // run (indentation) 16 at a time.
 inline void skip_blanks() {
-    const unsigned char *p = read_cursor;
+    const unsigned char *p = cursor_at();
     if (!is_blank(*p)) return;
     if (!is_blank(*++p)) {
-        read_cursor = p;
+        take_up_to(p);
         return;
     }
 #if defined(__SSE2__)
@@ -362,14 +362,14 @@ inline void skip_blanks() {
         const unsigned blank = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, blank0), _mm_cmpeq_epi8(x, blank1))));
         if (blank != 0xFFFFu) {
-            read_cursor = p + __builtin_ctz(~blank);
+            take_up_to(p + __builtin_ctz(~blank));
             return;
         }
         p += 16;
     }
 #else
     while (is_blank(*p)) ++p;
-    read_cursor = p;
+    take_up_to(p);
 #endif
 }
 

@@ -9,17 +9,15 @@
 
 namespace tplex {
 
-std::uint8_t push_back_flag = 0;
+token_filter_state token_filter{0, 0};
 
 namespace {
-
-status_code delivered_failure = 0;  // while push_back_flag records one
 
 // The failure r is delivered: a give_token_back right after it gives r back
 // rather than the record, which still holds an earlier token.
 status_code deliver_failure(status_code r) {
-    delivered_failure = r;
-    push_back_flag = failure_delivered;
+    token_filter.delivered_failure = r;
+    token_filter.push_back = failure_delivered;
     return r;
 }
 
@@ -30,14 +28,15 @@ TPLEX_NOINLINE status_code next_token_general(status_code first);
 }  // namespace
 
 void token_filter_reset() {
-    push_back_flag = 0;
+    token_filter.push_back = 0;
 }
 
 // After a failure the record still holds an earlier token, perhaps a hash
 // word whose directive has run: giving that back would run it again. The
 // failure itself is given back instead, and the next read runs nothing.
 void give_token_back() {
-    push_back_flag = push_back_flag >= failure_delivered ? failure_given_back : token_given_back;
+    token_filter.push_back =
+        token_filter.push_back >= failure_delivered ? failure_given_back : token_given_back;
 }
 
 // The call for every token. Most tokens are a word, a number or an operator
@@ -48,18 +47,19 @@ void give_token_back() {
 status_code next_token_filtered() {
     // Outside every region (depth 0, always live) with nothing pushed back:
     // one test for both.
-    if ((push_back_flag | cond_depth) != 0 && (push_back_flag != 0 || !region_live()))
+    if ((token_filter.push_back | open_region_count()) != 0 &&
+        (token_filter.push_back != 0 || !region_live()))
         return next_token_general(keep_scanning);
     status_code r;
     const unsigned char *p;
     std::uint8_t c, n;
     for (;;) {
-        p = read_cursor;
+        p = cursor_at();
         c = *p;
         if (dispatch[c] == cl_blank) {  // mostly one blank; a run is indentation
             c = *++p;
             if (dispatch[c] == cl_blank) {
-                read_cursor = p;
+                take_up_to(p);
                 skip_blanks();
                 continue;
             }
@@ -71,24 +71,24 @@ status_code next_token_filtered() {
         // comment, a negative number or a PDF string may begin.
         switch (dispatch[c]) {
             case cl_letter:
-                read_cursor = p + 1;
+                take_up_to(p + 1);
                 r = scan_word(c);
                 // A name's body, a hash word or a word of kind 0 takes the loop.
                 if (r <= 0 || r == tk_hash_word || r == tk_end_of_line)
                     return next_token_general(r);
                 break;
             case cl_digit:
-                read_cursor = p + 1;
+                take_up_to(p + 1);
                 r = scan_number(c, false);
                 break;
             case cl_quote:
-                read_cursor = p + 1;
+                take_up_to(p + 1);
                 r = scan_string(false);
                 break;
             case cl_end_of_line:
                 // A line feed at the end of a file's line: the next line.
                 if (c != '\n') break;
-                read_cursor = p + 1;
+                take_up_to(p + 1);
                 if (n != 0 || next_file_line()) continue;
                 return next_token_general(keep_scanning);  // the line feed stays taken
             case cl_single:
@@ -105,7 +105,7 @@ status_code next_token_filtered() {
             case cl_minus:
                 if (n == 0) break;
                 if (minus_starts_number(n)) {
-                    read_cursor = p + 2;
+                    take_up_to(p + 2);
                     r = scan_number(n, true);
                 } else {
                     r = take_operator_at<0>(p, '-', n);
@@ -131,7 +131,7 @@ status_code next_token_filtered() {
                 char_source_store();
                 return deliver_failure(r);
             }
-            read_cursor = p;  // the blank is taken either way
+            take_up_to(p);  // the blank is taken either way
             return next_token_general(keep_scanning);
         }
         break;
@@ -165,11 +165,12 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
     // Without state every read would be an end of input: a parser that did
     // not initialise would see an empty source. (Every call comes here then:
     // without state the cursor reads an empty buffer.)
-    if (dict_slots == nullptr) return TPLEX_NOT_INITIALISED;
-    if (push_back_flag >= failure_delivered) {  // the last call failed
-        const bool again = push_back_flag == failure_given_back;
-        push_back_flag = 0;
-        if (again) return deliver_failure(delivered_failure);  // nothing read, nothing run
+    if (!dict_ready()) return TPLEX_NOT_INITIALISED;
+    if (token_filter.push_back >= failure_delivered) {  // the last call failed
+        const bool again = token_filter.push_back == failure_given_back;
+        token_filter.push_back = 0;
+        if (again)
+            return deliver_failure(token_filter.delivered_failure);  // nothing read, nothing run
     }
     status_code r = first;
     unsigned long dropped_from_bodies = 0;
@@ -177,8 +178,8 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
     for (;; r = keep_scanning) {
         if (r == keep_scanning) {
             // A token given back comes back first, whatever its kind, unread.
-            if (push_back_flag == token_given_back) {
-                push_back_flag = 0;
+            if (token_filter.push_back == token_given_back) {
+                token_filter.push_back = 0;
                 r = current_token.kind;
             } else {
                 r = scan<true>();
@@ -194,10 +195,10 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
                 r = d;
                 break;
             }
-            if (!dead || macro_depth == 0) continue;
+            if (!dead || pending_bodies() == 0) continue;
         } else {
             if (r == tk_end_of_input || (r != tk_end_of_line && region_live())) break;
-            if (macro_depth == 0) continue;
+            if (pending_bodies() == 0) continue;
             // A name nested too deep in a dead region: every pending body is
             // abandoned, as all that is left of them would be dropped too (a
             // body holds a hash word only as its first token, read long since;

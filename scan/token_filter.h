@@ -12,18 +12,23 @@
 
 namespace tplex {
 
-// The filter's state: set by give_token_back, honoured by the next read.
-// Beyond 1 (a token given back), it records a failure the parser was just
-// given: failure_delivered until the next read, failure_given_back after a
-// give_token_back, when the next read gives that failure again.
-extern TPLEX_INTERNAL std::uint8_t push_back_flag;
+// The filter's state. push_back is set by give_token_back and honoured by
+// the next read. Beyond 1 (a token given back), it records a failure the
+// parser was just given: failure_delivered until the next read,
+// failure_given_back after a give_token_back, when the next read gives that
+// failure (kept in delivered_failure) again.
+struct token_filter_state {
+    std::uint8_t push_back;
+    status_code delivered_failure;
+};
+extern TPLEX_INTERNAL token_filter_state token_filter;
 inline constexpr std::uint8_t token_given_back = 1;
 inline constexpr std::uint8_t failure_delivered = 2;
 inline constexpr std::uint8_t failure_given_back = 3;
 
-// Clears push_back_flag.
+// Clears push_back.
 void token_filter_reset();
-// Sets push_back_flag: a token, or the failure just delivered, is given back.
+// Sets push_back: a token, or the failure just delivered, is given back.
 void give_token_back();
 
 // The next token the parser gets: its kind, or a failure code. Hash words

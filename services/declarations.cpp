@@ -9,12 +9,11 @@
 namespace tplex {
 
 std::uint8_t declare_enabled = 1;
-std::uint16_t shared_class_counter = 0;
-std::uint16_t general_counter = 1;
+declaration_counters ident_numbers{0, 1};
 
 void declarations_reset() {
-    shared_class_counter = 0;
-    general_counter = 1;
+    ident_numbers.shared_class = 0;
+    ident_numbers.general = 1;
 }
 
 void declarations_init() {
@@ -41,7 +40,8 @@ inline bool shares_counter(std::uint8_t class_) {
 }  // namespace
 
 std::uint16_t next_ident_number(std::uint8_t class_) {
-    std::uint16_t &counter = shares_counter(class_) ? shared_class_counter : general_counter;
+    std::uint16_t &counter =
+        shares_counter(class_) ? ident_numbers.shared_class : ident_numbers.general;
     return ++counter;
 }
 
@@ -88,10 +88,10 @@ status_code label_ident(std::uint16_t number, std::int16_t code, std::uint8_t mo
 }
 
 status_code report_undeclared() {
-    if (dict_slots == nullptr) return 0;
+    if (!dict_ready()) return 0;
     std::uint16_t count = 0;
     for (int s = 0; s < dict_slot_count; ++s) {
-        const dict_entry *e = dict_slots[s];
+        const dict_entry *e = dictionary.slots[s];
         if (e != nullptr && e->kind == tk_undeclared) {
             std::printf("\nUndeclared Identifier: %s", e->name);
             ++count;

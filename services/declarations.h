@@ -11,9 +11,12 @@ namespace tplex {
 
 // The declarations' state: the switch the parser holds by address, and
 // the two counters that number declared identifiers.
-extern std::uint8_t declare_enabled;        // parse_ident declares and checks only while 1
-extern std::uint16_t shared_class_counter;  // classes 13, 14, 15, 16, 19, 26
-extern std::uint16_t general_counter;       // every other class
+extern std::uint8_t declare_enabled;  // parse_ident declares and checks only while 1
+struct declaration_counters {
+    std::uint16_t shared_class;  // classes 13, 14, 15, 16, 19, 26
+    std::uint16_t general;       // every other class
+};
+extern declaration_counters ident_numbers;
 
 // The counters to their start (a further pass); the switch is the parser's.
 void declarations_reset();

@@ -22,8 +22,6 @@ inline constexpr std::uint32_t no_line_yet = 0xFFFFFFFFu;
 extern source_frame *source_stack;
 // Index of the current frame; 0 when no file is open.
 extern int16_t source_depth;
-extern char include_dirs[include_dir_entries][include_dir_size];
-extern int32_t include_dir_count;
 
 // Allocates the frames, each without a file, with an empty path and line
 // and no line yet. 0 or TPLEX_MALLOC_FAILED.
@@ -63,7 +61,6 @@ struct line_pieces {
     std::uint32_t run_first;  // line_no of the first piece of the last cut line
     std::uint32_t run_last;   // line_no of its last piece read so far
 };
-extern line_pieces frame_pieces[source_frame_count];
 
 // The frame's piece f.line_no continues a cut piece: counts it.
 void note_joined_piece(const source_frame &f);
@@ -79,11 +76,21 @@ true_position frame_true_position(const source_frame &f, std::uint32_t read_pos)
 
 // The distinct files opened since the stack was created, in the order first
 // opened, with the paths their frames had; a file not listed because the
-// list was full counts in opened_unlisted.
+// list was full counts in source_files.opened_unlisted.
 inline constexpr std::uint32_t opened_files_max = 256;  // TPLEX_OPENED_FILES
-extern std::uint32_t opened_count;
-extern std::uint32_t opened_unlisted;
-extern char opened_files[opened_files_max][path_size];
+
+// The source stack's state besides the frames and the depth, which the
+// parser holds by address: the include directories, each frame's pieces,
+// and the files opened.
+struct source_files_state {
+    char include_dirs[include_dir_entries][include_dir_size];
+    int32_t include_dir_count;
+    line_pieces frame_pieces[source_frame_count];
+    std::uint32_t opened_count;
+    std::uint32_t opened_unlisted;
+    char opened_files[opened_files_max][path_size];
+};
+extern source_files_state source_files;
 
 // Reads the frame's next line into its buffer and counts it: false at the
 // end of its file, the frame then unchanged.

@@ -30,7 +30,7 @@ void rewrite_header(std::uint32_t r) {
         return;
     }
     std::uint32_t length = output_stream.offset;
-    output_stream.offset = 0;
+    rewind_offset();
     int result = std::fseek(output_stream.file, 0, SEEK_SET);
     if (result != 0) {
         tell(output_stream.diagnostics, tm_seek_failed, result);  // always, on standard output
@@ -46,8 +46,7 @@ void rewrite_header(std::uint32_t r) {
         fail_write();
         return;
     }
-    std::FILE *file = output_stream.file;
-    output_stream.file = nullptr;
+    std::FILE *file = take_back_file();
     if (std::fclose(file) != 0) fail_write();  // the file is closed already
 }
 
@@ -79,7 +78,7 @@ status_code OpenOutput(const char *name, uint32_t flags, uint32_t tag) {
     table_output.tag = tag;
     std::strcpy(table_output.name, name);
 
-    output_stream.file = std::fopen(name, output_stream.hex_text ? "w+" : "w+b");
+    tplex::write_to_file(std::fopen(name, output_stream.hex_text ? "w+" : "w+b"));
     if (output_stream.file == nullptr) return tplex::refuse_open(diagnostics, name);
     table_output.made = tplex::identify_open_file(output_stream.file);
     tplex::begin_stream();

@@ -110,6 +110,20 @@ enum table_message : std::uint8_t {
 void tell(bool shown, table_message m, ...);
 // Closes the table file, if still open; later bytes then fail to reach it.
 void close_output_file();
+// The framing's moves of the stream: the table file bytes go to from now,
+// the file taken back (to be closed by the caller), and the offset set back
+// to 0 to rewrite the header in place.
+inline void write_to_file(std::FILE *file) {
+    output_stream.file = file;
+}
+inline std::FILE *take_back_file() {
+    std::FILE *file = output_stream.file;
+    output_stream.file = nullptr;
+    return file;
+}
+inline void rewind_offset() {
+    output_stream.offset = 0;
+}
 
 inline bool output_failed() {
     return output_stream.status != TPLEX_OK;

@@ -92,8 +92,9 @@ TEST_F(SourceStack, SearchesIncludeDirectoriesInOrder) {
     expect_opened("dir.src", "lib\\dir.src");
     expect_refused("cwd.src", TPLEX_CANNOT_OPEN_SOURCE);  // the current directory is not searched
     dirs({"lib\\", "."});
-    expect_opened("cwd.src", ".\\cwd.src");            // one backslash always
-    EXPECT_EQ(rewind_input() + include_dir_count, 1);  // the main file again, as it was found
+    expect_opened("cwd.src", ".\\cwd.src");  // one backslash always
+    EXPECT_EQ(rewind_input() + source_files.include_dir_count,
+              1);  // the main file again, as it was found
     EXPECT_EQ(test::next(), "id:LIB");
 }
 
@@ -109,10 +110,10 @@ TEST_F(SourceStack, LimitsAndClosing) {
     for (int i = 0; i < 9; ++i)
         ASSERT_EQ(add_search_dir(std::string(254, char('a' + i)).c_str()), TPLEX_OK);
     EXPECT_EQ(add_search_dir("x"), TPLEX_TOO_MANY_INCLUDE_DIRS);
-    include_dir_count = 0;
+    source_files.include_dir_count = 0;
     EXPECT_EQ(add_search_dir(std::string(255, 'x').c_str()), TPLEX_BAD_DIRECTORY_NAME);
     EXPECT_EQ(add_search_dir(nullptr), TPLEX_BAD_DIRECTORY_NAME);
-    EXPECT_EQ(include_dir_count + open_source_file(nullptr), TPLEX_NULL_FILENAME);
+    EXPECT_EQ(source_files.include_dir_count + open_source_file(nullptr), TPLEX_NULL_FILENAME);
 }
 
 }  // namespace
