@@ -30,9 +30,17 @@ inline std::uint16_t open_region_count() {
 
 // Opens a region with flag; false, with nothing changed, when 20 are open
 // (no flag past entry 20 is ever read or written).
-bool push_region(std::uint8_t flag);
+inline bool push_region(std::uint8_t flag) {
+    if (regions.depth >= max_cond_depth) return false;
+    regions.flags[++regions.depth] = flag;
+    return true;
+}
 // Closes the innermost region; false when none is open.
-bool pop_region();
+inline bool pop_region() {
+    if (regions.depth == 0) return false;
+    --regions.depth;
+    return true;
+}
 // Region 0 only, live.
 void regions_reset();
 
