@@ -20,8 +20,8 @@
 #include "base/text.h"
 #include "base/token.h"
 #include "dict/dictionary.h"
-#include "scan/char_source.h"
 #include "scan/pass_facts.h"
+#include "scan/reader.h"
 #include "tplex/lexer.h"
 
 namespace tplex {

@@ -1,8 +1,8 @@
 #include "scan/token_filter.h"
 
 #include "dict/dictionary.h"
-#include "scan/char_source.h"
-#include "scan/directives.h"
+#include "scan/preprocessor.h"
+#include "scan/reader.h"
 #include "scan/regions.h"
 #include "scan/scanner.h"
 #include "source/source_stack.h"
@@ -128,7 +128,7 @@ status_code next_token_filtered() {
         }
         if (r <= keep_scanning) {  // one test for the general loop and a failure
             if (r < 0) {
-                char_source_store();
+                reader_store();
                 return deliver_failure(r);
             }
             take_up_to(p);  // the blank is taken either way
@@ -136,7 +136,7 @@ status_code next_token_filtered() {
         }
         break;
     }
-    char_source_store();
+    reader_store();
     return r;
 }
 
@@ -221,7 +221,7 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
             break;
         }
     }
-    char_source_store();  // the frame's read_pos is true whenever the parser looks
+    reader_store();  // the frame's read_pos is true whenever the parser looks
     return r < 0 ? deliver_failure(r) : r;
 }
 

@@ -3,9 +3,9 @@
 #include "base/text.h"
 #include "dict/dictionary.h"
 #include "dict/keywords.h"
-#include "scan/char_source.h"
-#include "scan/directives.h"
 #include "scan/pass_facts.h"
+#include "scan/preprocessor.h"
+#include "scan/reader.h"
 #include "scan/regions.h"
 #include "scan/token_filter.h"
 #include "services/declarations.h"
@@ -24,7 +24,7 @@ void reset_counters() {
 }
 
 void release_all() {
-    char_source_destroy();
+    reader_destroy();
     source_stack_destroy();
     dict_destroy();
 }
@@ -41,7 +41,7 @@ status_code start_session() {
     pass_facts_reset();
     reset_counters();
 
-    if (dict_create() != 0 || char_source_create() != 0 || source_stack_create() != 0) {
+    if (dict_create() != 0 || reader_create() != 0 || source_stack_create() != 0) {
         release_all();
         return TPLEX_MALLOC_FAILED;
     }

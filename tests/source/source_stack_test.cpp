@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "scan/char_source.h"
+#include "scan/reader.h"
 #include "test_support.h"
 
 namespace tplex {

@@ -1,4 +1,4 @@
-#include "scan/directives.h"
+#include "scan/preprocessor.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include "base/text.h"
 #include "base/token.h"
 #include "dict/dictionary.h"
-#include "scan/char_source.h"
 #include "scan/pass_facts.h"
+#include "scan/reader.h"
 #include "scan/regions.h"
 #include "scan/scanner.h"
 

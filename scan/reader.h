@@ -1,14 +1,14 @@
-// The character source: hands the scanner one character at a time from the
-// innermost pending macro body, else from the current source line, refilling
-// lines and popping finished files as it goes.
+// The reader (the character source): hands the scanner one character at a
+// time from the innermost pending macro body, else from the current source
+// line, refilling lines and popping finished files as it goes.
 //
 // Fast path: the cursor points at the next character of the buffer being
 // read. Both kinds of buffer end in a NUL, so read_char and peek_char take a
 // non-NUL character inline; everything else (the end of a body or a line, a
 // pop, a refill, a cursor that must be derived again) goes through the
 // out-of-line slow path, which follows the stacks exactly.
-#ifndef TPLEX_SCAN_CHAR_SOURCE_H
-#define TPLEX_SCAN_CHAR_SOURCE_H
+#ifndef TPLEX_SCAN_READER_H
+#define TPLEX_SCAN_READER_H
 
 #include <cstdint>
 
@@ -123,10 +123,10 @@ inline std::uint8_t next_char() {
 }
 
 // Allocates the macro stack: 0 or TPLEX_MALLOC_FAILED.
-status_code char_source_create();
+status_code reader_create();
 // The stacks' storage is going away: drops the cursor without storing it
 // and releases the macro stack.
-void char_source_destroy();
+void reader_destroy();
 
 // Pushes a body (at most 2499 characters are kept). 0, or
 // TPLEX_TOO_MANY_MACRO_LEVELS with the stack unchanged.
@@ -135,7 +135,7 @@ status_code push_macro(const char *body);
 // The stacks are about to change, or have changed, under the character
 // source: store the read position into its frame and derive it again from
 // the stacks on the next read.
-void char_source_sync();
+void reader_sync();
 // Abandons every pending body: reading goes on in the current file. This
 // is also the character source's reset.
 void drop_macros();
@@ -147,7 +147,7 @@ status_code close_sources();
 
 // Stores the read position into its source frame; the cursor stays where
 // it is. (A macro frame's position is internal and stored when needed.)
-inline void char_source_store() {
+inline void reader_store() {
     *reader.line_pos = static_cast<std::uint16_t>(reader.cursor - reader.line);
 }
 

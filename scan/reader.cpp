@@ -1,4 +1,4 @@
-#include "scan/char_source.h"
+#include "scan/reader.h"
 
 #include <cstring>
 
@@ -66,25 +66,25 @@ inline std::uint8_t line_char(const source_frame &f) {
 
 }  // namespace
 
-status_code char_source_create() {
+status_code reader_create() {
     reader.macros = static_cast<macro_frame *>(mem_alloc(sizeof(macro_frame) * macro_frame_count));
     return reader.macros != nullptr ? 0 : TPLEX_MALLOC_FAILED;
 }
 
-void char_source_destroy() {
+void reader_destroy() {
     drop_cursor();
     mem_free(reader.macros);
     reader.macros = nullptr;
     reader.macro_depth = 0;
 }
 
-void char_source_sync() {
+void reader_sync() {
     store_position();
     drop_cursor();
 }
 
 void drop_macros() {
-    char_source_sync();
+    reader_sync();
     reader.macro_depth = 0;
 }
 
@@ -111,7 +111,7 @@ std::uint8_t read_char_slow() {
         *reader.line_pos = 1;
         return *reader.cursor++;
     }
-    char_source_sync();
+    reader_sync();
 
     // Macro text first; a frame goes only once its NUL has been handed out.
     while (reader.macro_depth > 0 && reader.macros[reader.macro_depth - 1].read_pos >
@@ -158,7 +158,7 @@ std::uint8_t peek_char_slow() {
 status_code push_macro(const char *body) {
     if (reader.macro_depth >= macro_frame_count) return TPLEX_TOO_MANY_MACRO_LEVELS;
     if (reader.macros == nullptr) return TPLEX_NOT_INITIALISED;
-    char_source_sync();
+    reader_sync();
     macro_frame &m = reader.macros[reader.macro_depth];
     ++reader.macro_depth;
     m.read_pos = 0;
@@ -168,12 +168,12 @@ status_code push_macro(const char *body) {
 }
 
 status_code enter_source_file(const char *name) {
-    char_source_sync();
+    reader_sync();
     return push_source_file(name);
 }
 
 status_code close_sources() {
-    char_source_sync();
+    reader_sync();
     return close_source_files();
 }
 

@@ -1,19 +1,18 @@
-// The parser services of tplex/services.h: each hands its call to the
-// subsystem that owns it (the file name rules, plain C functions already,
-// are defined in services/file_names.cpp). In the static archive only: nothing here is
-// exported from the shared library.
-#include "tplex/services.h"
-
+// The C functions of tplex/services.h, in the static archive only (nothing
+// here is exported from the shared library): each hands its call to the
+// subsystem that owns it, mostly in services/ (the file name rules, plain C
+// functions already, are defined in services/file_names.cpp).
 #include <cstring>
 
 #include "dict/listing.h"
 #include "errors/messages.h"
-#include "scan/directives.h"
 #include "scan/pass_facts.h"
+#include "scan/preprocessor.h"
 #include "services/declarations.h"
 #include "services/string_arg.h"
 #include "source/losses.h"
 #include "source/source_stack.h"
+#include "tplex/services.h"
 
 extern "C" {
 

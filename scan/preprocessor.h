@@ -1,8 +1,8 @@
 // The preprocessor: executes the five hash words, reading their names and
 // bodies through the scanner and pushing and popping the regions, and spells
 // a token as a body stores it.
-#ifndef TPLEX_SCAN_DIRECTIVES_H
-#define TPLEX_SCAN_DIRECTIVES_H
+#ifndef TPLEX_SCAN_PREPROCESSOR_H
+#define TPLEX_SCAN_PREPROCESSOR_H
 
 #include <cstddef>
 #include <cstdint>
