@@ -239,7 +239,7 @@ enum token_kind {
 
 /* Operator values of the two-character operators (kind tk_operator). */
 enum token_operator {
-#define TPLEX_OPERATOR_VALUE(name, value, c1, c2) name = value,
+#define TPLEX_OPERATOR_VALUE(name, value, c1, c2) name = (value),
     TPLEX_OPERATOR_PAIRS(TPLEX_OPERATOR_VALUE)
 #undef TPLEX_OPERATOR_VALUE
 };
