@@ -42,10 +42,9 @@ void note_region_opened() {
     }
 }
 
-void note_block_comment(bool open, bool in_body) {
+void note_block_comment_opened(bool in_body) {
     auto &c = pass_facts.comment;
-    c.open = open;
-    if (!open) return;
+    c.open = true;
     c.counted = false;
     // A comment inside a pending body has no line of a file.
     const source_frame *f = in_body ? nullptr : current_source_frame();

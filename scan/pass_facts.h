@@ -36,8 +36,11 @@ void pass_facts_reset();
 // A region has just been pushed by a directive of the
 // current file.
 void note_region_opened();
-// A block comment begins (open, inside a pending body or not) or has ended.
-void note_block_comment(bool open, bool in_body);
+// A block comment begins (inside a pending body or not), or has ended.
+void note_block_comment_opened(bool in_body);
+inline void note_block_comment_closed() {
+    pass_facts.comment.open = false;
+}
 // The file of frame f has no more lines and is about to be closed.
 void note_file_end(const source_frame &f);
 

@@ -179,9 +179,9 @@ status_code scan_hash_word() {
 }
 
 void skip_block_comment() {
-    note_block_comment(true, pending_bodies() != 0);
+    note_block_comment_opened(pending_bodies() != 0);
     skip_comment<ch_comment_close>(block_stops);
-    note_block_comment(false, false);
+    note_block_comment_closed();
 }
 
 void skip_line_comment() {

@@ -158,6 +158,22 @@ std::uint64_t file_position() {
 // reports the nesting failure, so a call always returns.
 constexpr unsigned long max_dropped_from_bodies = 1ul << 22;
 
+struct dropped_count {
+    unsigned long dropped = 0;       // since the last character read from a file
+    std::uint64_t counted_from = 0;  // where reading stood in the file then
+};
+
+// Counts one more dropped token; true when there are too many. (Out of the
+// loop: it is rare, and the loop keeps its registers for the scan.)
+TPLEX_NOINLINE bool one_more_dropped(dropped_count &count) {
+    const std::uint64_t here = file_position();
+    if (here != count.counted_from) {
+        count.counted_from = here;
+        count.dropped = 0;
+    }
+    return ++count.dropped > max_dropped_from_bodies;
+}
+
 // The filter's general loop, where the scan inlines too: hash words are executed, ends of line
 // dropped (the scan passes over them itself), the end of input delivered whatever the region, and
 // every other result delivered in a live region and dropped in a dead one.
@@ -173,8 +189,7 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
             return deliver_failure(token_filter.delivered_failure);  // nothing read, nothing run
     }
     status_code r = first;
-    unsigned long dropped_from_bodies = 0;
-    std::uint64_t counted_from = 0;
+    dropped_count dropped;
     for (;; r = keep_scanning) {
         if (r == keep_scanning) {
             // A token given back comes back first, whatever its kind, unread.
@@ -210,12 +225,7 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
                 continue;
             }
         }
-        const std::uint64_t here = file_position();
-        if (here != counted_from) {
-            counted_from = here;
-            dropped_from_bodies = 0;
-        }
-        if (++dropped_from_bodies > max_dropped_from_bodies) {
+        if (one_more_dropped(dropped)) {
             drop_macros();
             r = TPLEX_TOO_MANY_MACRO_LEVELS;
             break;
