@@ -95,7 +95,7 @@ COUNT=20 expect 1 "^deep.tpl:([1-9]|1[0-9]|20): $region" check deep.tpl
 n128=$(printf 'n%.0s' {1..128})
 printf 'A;\nSTATE %sx;\nSTATE %sy;\n' "$n128" "$n128" >word.tpl
 { printf 'A;\nB "%03000d";\n' 0; } >text.tpl
-printf 'A;\nSTATE \0B;\n' >nul.tpl
+printf 'A;\nSTATE \0B;\nC;\n' >nul.tpl  # not the last line: Windows' C library may read ahead
 printf 'A;\nB \377 x;\nC;\n' >ff.tpl
 printf 'A;\n%5996sSTATE;\nB $\n' '' >long.tpl
 loss() { expect "$1" "^$2: warning: $3" "${@:4}" "${2%%:*}"; }
