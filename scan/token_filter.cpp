@@ -44,7 +44,7 @@ void give_token_back() {
 // those are scanned here, in a function that costs little to enter and
 // leave. Everything else (comments, directives, dead regions, a pushed back
 // token, the end of a body or of a file) goes to the general filter loop.
-status_code next_token_filtered() {
+TPLEX_HOT_ENTRY status_code next_token_filtered() {
     // Outside every region (depth 0, always live) with nothing pushed back:
     // one test for both.
     if ((token_filter.push_back | open_region_count()) != 0 &&
