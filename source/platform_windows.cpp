@@ -31,10 +31,9 @@ int close_source(std::FILE *file) {
 
 // The line_* flags come from what fgets leaves: a line that stops short of
 // its line feed, of the buffer's end and of the file's end held a NUL byte.
-// Where the C library has already met the file's end while reading the
-// last line (it may read ahead), a NUL byte in that line cannot be told
-// from a last line without a line feed, and is not noted: a warning for
-// every file without a final line feed would be worse.
+// A NUL byte in a last line that has no line feed cannot be told from
+// that line's end, and is not noted: a warning for every file without a
+// final line feed would be worse.
 bool read_line(std::FILE *file, char *line, std::size_t capacity) {
     line_facts = 0;
     if (line == nullptr || capacity < 2 || file == nullptr) return false;

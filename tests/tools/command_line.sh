@@ -95,14 +95,14 @@ COUNT=20 expect 1 "^deep.tpl:([1-9]|1[0-9]|20): $region" check deep.tpl
 n128=$(printf 'n%.0s' {1..128})
 printf 'A;\nSTATE %sx;\nSTATE %sy;\n' "$n128" "$n128" >word.tpl
 { printf 'A;\nB "%03000d";\n' 0; } >text.tpl
-printf 'A;\nSTATE \0B;\nC;\n' >nul.tpl  # not the last line: Windows' C library may read ahead
+printf 'A;\nSTATE \0B;\n' >zero.tpl  # not nul.tpl: NUL.* names a device on Windows
 printf 'A;\nB \377 x;\nC;\n' >ff.tpl
 printf 'A;\n%5996sSTATE;\nB $\n' '' >long.tpl
 loss() { expect "$1" "^$2: warning: $3" "${@:4}" "${2%%:*}"; }
 COUNT=2 loss 0 'word.tpl:[23]' 'word longer than 128 characters cut to its first 128$' check
 loss 0 text.tpl:2 'string longer than 2499 characters cut to its first 2499$' tokens
-loss 0 nul.tpl:2 'NUL byte in the line: the rest of the line is not read$' check
-loss 1 nul.tpl:2 'NUL byte' check --strict
+loss 0 zero.tpl:2 'NUL byte in the line: the rest of the line is not read$' check
+loss 1 zero.tpl:2 'NUL byte' check --strict
 loss 0 ff.tpl:2 'byte 0xFF in the line: the lexer reads it as the end of input$' check
 loss 1 long.tpl:2 'line longer than 4999 characters read in pieces' dict
 expect 1 '^long.tpl:3:3: error: ' check long.tpl
