@@ -4,9 +4,9 @@
 #include "dict/dictionary.h"
 #include "dict/keywords.h"
 #include "errors/messages.h"
-#include "scan/char_source.h"
-#include "scan/directives.h"
-#include "scan/scanner.h"
+#include "scan/preprocessor.h"
+#include "scan/reader.h"
+#include "scan/token_filter.h"
 #include "services/declarations.h"
 #include "session/lifecycle.h"
 #include "source/source_stack.h"
@@ -14,11 +14,11 @@
 extern "C" {
 
 TPLEX_API status_code TPLEX_CALL sc_lex_init(void) {
-    return tplex::lex_initialise();
+    return tplex::start_session();
 }
 
 TPLEX_API status_code TPLEX_CALL sc_lex_init_file(const char *name) {
-    return tplex::open_source_file(name);
+    return tplex::enter_source_file(name);
 }
 
 TPLEX_API status_code TPLEX_CALL sc_lex_setup(token_record **token, source_frame **frames,
@@ -38,41 +38,41 @@ TPLEX_API status_code TPLEX_CALL sc_next_token(void) {
 }
 
 TPLEX_API status_code TPLEX_CALL sc_lex_init_defines(char **names, int32_t count) {
-    return tplex::sc_lex_init_defines(names, count);
+    return tplex::predefine_names(names, count);
 }
 
 TPLEX_API status_code TPLEX_CALL lex_initialise(void) {
-    return tplex::lex_initialise();
+    return tplex::start_session();
 }
 
 TPLEX_API status_code TPLEX_CALL lex_free(void) {
-    return tplex::lex_free();
+    return tplex::end_session();
 }
 
 TPLEX_API void TPLEX_CALL back_token(void) {
-    tplex::back_token();
+    tplex::give_token_back();
 }
 
 TPLEX_API status_code TPLEX_CALL open_source_file(const char *name) {
-    return tplex::open_source_file(name);
+    return tplex::enter_source_file(name);
 }
 
 TPLEX_API status_code TPLEX_CALL rewind_input(void) {
-    return tplex::rewind_input();
+    return tplex::start_next_pass();
 }
 
 TPLEX_API status_code TPLEX_CALL parse_ident(uint8_t declare, uint8_t class_) {
-    return tplex::parse_ident(declare, class_);
+    return tplex::declare_or_check(declare, class_);
 }
 
 TPLEX_API status_code TPLEX_CALL dict_extend(const char *text1, const char *text2,
                                              const char *text3, uint8_t flag1, uint8_t flag2,
                                              uint8_t flag3) {
-    return tplex::dict_extend(text1, text2, text3, flag1, flag2, flag3);
+    return tplex::dict_attach_texts(text1, text2, text3, flag1, flag2, flag3);
 }
 
 TPLEX_API status_code TPLEX_CALL dict_check(void) {
-    return tplex::dict_check();
+    return tplex::report_undeclared();
 }
 
 TPLEX_API void TPLEX_CALL sg_DisplayError(status_code code) {

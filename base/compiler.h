@@ -10,6 +10,15 @@
 #define TPLEX_HOT_INLINE inline
 #endif
 
+// The call for every token starts on a 64-byte line, so the layout of its
+// quick path in the fetch windows does not change with whatever the linker
+// puts before it (one such shift alone cost the dense mix 6 % of its time).
+#if defined(__GNUC__)
+#define TPLEX_HOT_ENTRY __attribute__((aligned(64)))
+#else
+#define TPLEX_HOT_ENTRY
+#endif
+
 // A function kept out of its caller, so that the caller's quick path stays
 // small (no registers to save on the way in and out).
 #if defined(__GNUC__)

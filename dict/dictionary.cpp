@@ -14,7 +14,7 @@
 
 namespace tplex {
 
-dict_entry **dict_slots = nullptr;
+dictionary_state dictionary;
 
 namespace {
 
@@ -124,7 +124,7 @@ std::uint16_t probe(const char *key, std::size_t n, bool &found) {
     const std::uint16_t start = static_cast<std::uint16_t>(h % dict_slot_count);
     std::uint16_t s = start;
     do {
-        const dict_entry *e = dict_slots[s];
+        const dict_entry *e = dictionary.slots[s];
         if (e == nullptr) {
             found = false;
             return s;
@@ -160,27 +160,27 @@ namespace {
 template <bool padded>
 status_code lookup_key(const char *key, std::size_t n) {
     current_token.has_definition = 0;
-    if (dict_slots == nullptr) return 0;
+    if (!dict_ready()) return 0;
     bool found = false;
     const std::uint16_t s = probe<padded>(key, n, found);
     if (s == no_slot) return TPLEX_DISASTER;
-    if (found) dict_show_entry(*dict_slots[s], padded);
+    if (found) dict_show_entry(*dictionary.slots[s], padded);
     current_token.slot = s;
     return found ? 1 : 0;
 }
 
 // The slots change hands: every outcome kept so far goes.
 void new_memo_generation() {
-    if (++probe_memos.generation == 0) {  // after 2^32 changes: empty them for real
-        std::memset(probe_memos.memo, 0, sizeof probe_memos.memo);
-        probe_memos.generation = 1;
+    if (++dictionary.probe_memos.generation == 0) {  // after 2^32 changes: empty them for real
+        std::memset(dictionary.probe_memos.memo, 0, sizeof dictionary.probe_memos.memo);
+        dictionary.probe_memos.generation = 1;
     }
 }
 
 // The entry at current_token.slot, or null for an empty or invalid slot.
 dict_entry *slot_entry() {
-    if (dict_slots == nullptr || current_token.slot >= dict_slot_count) return nullptr;
-    return dict_slots[current_token.slot];
+    if (!dict_ready() || current_token.slot >= dict_slot_count) return nullptr;
+    return dictionary.slots[current_token.slot];
 }
 
 void release_entry(dict_entry *e) {
@@ -204,24 +204,22 @@ status_code dict_lookup(char *name) {
     return lookup_key<false>(name, key_length(name));
 }
 
-probe_memo_table probe_memos;
-
 status_code dict_lookup_token_probe(std::size_t length) {
     const token_record &t = current_token;
     const status_code r = lookup_key<true>(t.text, length);
     // Nothing is kept without a table, nor when the table is full.
-    if (length > probe_memo_key_max || dict_slots == nullptr || r < 0) return r;
+    if (length > probe_memo_key_max || !dict_ready() || r < 0) return r;
     const std::uint64_t w0 = dict_word_at(t.text), w1 = dict_word_at(t.text + 8);
     probe_memo_for(w0, w1) =
-        probe_memo{w0, w1, probe_memos.generation, t.slot, static_cast<std::uint8_t>(r)};
+        probe_memo{w0, w1, dictionary.probe_memos.generation, t.slot, static_cast<std::uint8_t>(r)};
     return r;
 }
 
 status_code dict_insert(std::uint8_t kind, std::int16_t code, const char *name) {
-    if (dict_slots == nullptr) return TPLEX_NOT_INITIALISED;
+    if (!dict_ready()) return TPLEX_NOT_INITIALISED;
     if (current_token.slot >= dict_slot_count) return TPLEX_DISASTER;
     const std::size_t n = key_length(name);
-    dict_entry *&slot = dict_slots[current_token.slot];
+    dict_entry *&slot = dictionary.slots[current_token.slot];
     dict_entry *e = slot;
     if (e == nullptr) {
         e = static_cast<dict_entry *>(mem_alloc(sizeof(dict_entry)));
@@ -253,7 +251,7 @@ void dict_discard() {
     dict_entry *e = slot_entry();
     if (e == nullptr) return;
     release_entry(e);
-    dict_slots[current_token.slot] = nullptr;
+    dictionary.slots[current_token.slot] = nullptr;
     new_memo_generation();
 }
 
@@ -266,9 +264,9 @@ void dict_set_kind(std::uint8_t kind, std::int16_t code) {
     current_token.value = code;
 }
 
-status_code dict_extend(const char *text1, const char *text2, const char *text3, std::uint8_t flag1,
-                        std::uint8_t flag2, std::uint8_t flag3) {
-    if (dict_slots == nullptr) return TPLEX_NOT_INITIALISED;
+status_code dict_attach_texts(const char *text1, const char *text2, const char *text3,
+                              std::uint8_t flag1, std::uint8_t flag2, std::uint8_t flag3) {
+    if (!dict_ready()) return TPLEX_NOT_INITIALISED;
     dict_entry *e = slot_entry();
     if (e == nullptr) return TPLEX_DISASTER;  // nothing looked up there to extend
     // The new texts may be copies of the old ones (the token's def_text
@@ -296,28 +294,29 @@ status_code dict_extend(const char *text1, const char *text2, const char *text3,
 }
 
 status_code dict_create() {
-    if (dict_slots != nullptr) return 0;
-    // An array of entry addresses.  NOLINTNEXTLINE(bugprone-sizeof-expression)
-    dict_slots = static_cast<dict_entry **>(mem_alloc(sizeof dict_slots[0] * dict_slot_count));
-    if (dict_slots == nullptr) return TPLEX_MALLOC_FAILED;
-    for (int s = 0; s < dict_slot_count; ++s) dict_slots[s] = nullptr;
+    if (dict_ready()) return 0;
+    auto **slots = static_cast<dict_entry **>(
+        mem_alloc(sizeof(dict_entry *) * dict_slot_count));  // NOLINT(bugprone-sizeof-expression)
+    dictionary.slots = slots;
+    if (!dict_ready()) return TPLEX_MALLOC_FAILED;
+    for (int s = 0; s < dict_slot_count; ++s) dictionary.slots[s] = nullptr;
     new_memo_generation();
     return 0;
 }
 
 void dict_clear() {
-    if (dict_slots == nullptr) return;
+    if (!dict_ready()) return;
     for (int s = 0; s < dict_slot_count; ++s) {
-        release_entry(dict_slots[s]);
-        dict_slots[s] = nullptr;
+        release_entry(dictionary.slots[s]);
+        dictionary.slots[s] = nullptr;
     }
     new_memo_generation();
 }
 
 void dict_destroy() {
     dict_clear();
-    mem_free(dict_slots);
-    dict_slots = nullptr;
+    mem_free(dictionary.slots);
+    dictionary.slots = nullptr;
 }
 
 }  // namespace tplex

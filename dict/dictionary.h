@@ -39,9 +39,6 @@ struct dict_entry {
     std::uint8_t length;          // characters in name
 };
 
-// The dictionary's state: dict_slot_count slots, null before dict_create.
-extern TPLEX_INTERNAL dict_entry **dict_slots;
-
 // The home slot of an upper-case name. Only its first 128 characters count:
 // a longer name is stored, hashed and compared as those 128.
 std::uint16_t dict_hash(const char *name);
@@ -76,7 +73,19 @@ struct probe_memo_table {
     probe_memo memo[probe_memo_count]{};
     std::uint32_t generation = 1;
 };
-extern TPLEX_INTERNAL probe_memo_table probe_memos;
+// The dictionary's state: dict_slot_count slots (null before dict_create)
+// and the memos of recent lookups.
+struct dictionary_state {
+    dict_entry **slots = nullptr;
+    probe_memo_table probe_memos;
+};
+extern TPLEX_INTERNAL dictionary_state dictionary;
+
+// True once the dictionary exists (between start_session and end_session):
+// what the other subsystems ask before they read.
+inline bool dict_ready() {
+    return dictionary.slots != nullptr;
+}
 
 inline std::uint64_t dict_word_at(const char *p) {
     std::uint64_t w;
@@ -86,7 +95,7 @@ inline std::uint64_t dict_word_at(const char *p) {
 
 inline probe_memo &probe_memo_for(std::uint64_t w0, std::uint64_t w1) {
     const std::uint64_t h = (w0 ^ (w1 * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull;
-    return probe_memos.memo[h >> (64 - 11)];
+    return dictionary.probe_memos.memo[h >> (64 - 11)];
 }
 static_assert(probe_memo_count == 1u << 11, "probe_memo_for takes 11 bits");
 
@@ -113,11 +122,11 @@ inline status_code dict_lookup_token_key(std::size_t length, std::uint64_t w0, s
     token_record &t = current_token;
     const probe_memo &m = probe_memo_for(w0, w1);
     if (length <= probe_memo_key_max && m.word0 == w0 && m.word1 == w1 &&
-        m.generation == probe_memos.generation) {
+        m.generation == dictionary.probe_memos.generation) {
         t.has_definition = 0;
         t.slot = m.slot;
         if (m.found == 0) return 0;
-        dict_show_entry(*dict_slots[m.slot], true);
+        dict_show_entry(*dictionary.slots[m.slot], true);
         return 1;
     }
     return dict_lookup_token_probe(length);
@@ -142,8 +151,8 @@ void dict_set_kind(std::uint8_t kind, std::int16_t code);
 // Attaches a new definition to the entry at current_token.slot. 0,
 // TPLEX_MALLOC_FAILED, TPLEX_DISASTER (no entry there) or
 // TPLEX_NOT_INITIALISED.
-status_code dict_extend(const char *text1, const char *text2, const char *text3, std::uint8_t flag1,
-                        std::uint8_t flag2, std::uint8_t flag3);
+status_code dict_attach_texts(const char *text1, const char *text2, const char *text3,
+                              std::uint8_t flag1, std::uint8_t flag2, std::uint8_t flag3);
 
 // Lifecycle: create allocates the empty slots (0 or TPLEX_MALLOC_FAILED),
 // clear empties them (the reset), destroy releases them.

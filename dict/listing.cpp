@@ -29,30 +29,28 @@ const char *kind_name(std::uint8_t kind) {
 
 namespace {
 
-void wait_for_key() {
+// True when the key ends the listing: q or Q where quitting is allowed.
+bool wait_for_key(bool q_quits) {
     std::fputs("\n  Press a key", stdout);
     std::fflush(stdout);
     int c;
     do c = std::getchar();
     while (c == 0);  // EOF ends the wait too
+    return q_quits && (c == 'q' || c == 'Q');
 }
 
 }  // namespace
 
-void dict_list(std::uint8_t all) {
-    list_dictionary(all, true);
-}
-
-void list_dictionary(std::uint8_t all, bool pause) {
+void list_dictionary(std::uint8_t all, int pause) {
     std::int16_t line = 1;
-    if (dict_slots != nullptr) {
+    if (dict_ready()) {
         for (int s = 0; s < dict_slot_count; ++s) {
-            const dict_entry *e = dict_slots[s];
+            const dict_entry *e = dictionary.slots[s];
             if (e == nullptr) continue;
             if (all == 0 && (e->kind == tk_reserved_word || e->kind == tk_hash_word)) continue;
             ++line;
             std::printf("\n%4d   %-15s   %s", s, kind_name(e->kind), e->name);
-            if (pause && line % 10 == 0) wait_for_key();
+            if (pause != 0 && line % 10 == 0 && wait_for_key(pause == 2)) break;
         }
     }
     std::fputs("\n End of Listing \n", stdout);

@@ -2,6 +2,7 @@
 // the two operations that show it to the compiler's user.
 #include "errors/messages.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -22,60 +23,16 @@ constexpr std::uint32_t slot_of(status_code code) {
     return static_cast<std::uint32_t>(code) - first_listed;
 }
 
-constexpr const char *messages[] = {
-    "General Failure Code",                                      // D3470201
-    "Disaster Failure Code",                                     // D3470202
-    "Undeclared Identifier Used",                                // D3470203
-    "End of Line in String",                                     // D3470204
-    "Bad PDF String",                                            // D3470205
-    "End of Line in Character",                                  // D3470206
-    "Bad Character",                                             // D3470207
-    "Null Filename",                                             // D3470208
-    "No Includes to Search for Included File",                   // D3470209
-    "Attempting too many Includes",                              // D347020A
-    "Bad Directory Name",                                        // D347020B
-    "Malloc Failed",                                             // D347020C
-    "Bad Match Expression",                                      // D347020D
-    "Bad Start to a Block",                                      // D347020E
-    "Bad Protocol",                                              // D347020F
-    "Bad Template Start",                                        // D3470210
-    "Initialisation Failed",                                     // D3470211
-    "Reserved Word not Valid at this Point",                     // D3470212
-    "Expected Reserved Word to Begin Block",                     // D3470213
-    "Bad Template Name",                                         // D3470214
-    "Bad Field Start",                                           // D3470215
-    "Bad Protocol Block End",                                    // D3470216
-    "Bad Template End",                                          // D3470217
-    "Digit Bad or Incompatible with Number Base",                // D3470218
-    "Bad Constant Definition",                                   // D3470219
-    "Invalid Identifier for Template Name",                      // D347021A
-    "Duplicate Template Name",                                   // D347021B
-    "Template Name - identifier already used for another type",  // D347021C
-    "Include File could not be Opened",                          // D347021D
-    "Template Generation Instruction Buffer is Full",            // D347021E
-    "Template Generation Field Entry Buffer is Full",            // D347021F
-    "Message Match Value out of Range for Field Type",           // D3470220
-    "Message Match - Too Many Levels of List Nesting",           // D3470221
-    "Not a Valid Nibbles String",                                // D3470222
-    "A String is not Allowed for this type of Field",            // D3470223
-    "Error Closing File",                                        // D3470224
-    "Too Many Include Levels",                                   // D3470225
-    "Cannot Open Source File",                                   // D3470226
-    "Too Many CONST Include Levels",                             // D3470227
-    "Identifier Type Mismatch",                                  // D3470228
-    "This Identifier has Already been Declared",                 // D3470229
-    "An Identifier is Expected at this Point",                   // D347022A
-    "A String is Expected at this Point",                        // D347022B
-    "Too Many Nested Layers of Hash",                            // D347022C
-    "Unexpected Hash Word",                                      // D347022D
-    "Extra #endif Encountered",                                  // D347022E
-    "Unrecognisd or Invalid Hash Word",                          // D347022F
-    "Invalid Generate Field Value",                              // D3470230
-    nullptr,                                                     // D3470231: no text
-    "Not an allowed field not present statement",                // D3470232
-};
+// The catalogue, slot by slot, from the one list of texts (tplex/lexer.h).
+constexpr std::array<const char *, slot_count> make_messages() {
+    std::array<const char *, slot_count> t{};
+#define TPLEX_STATUS_TEXT(code, text) t[slot_of(code)] = text;
+    TPLEX_STATUS_TEXTS(TPLEX_STATUS_TEXT)
+#undef TPLEX_STATUS_TEXT
+    return t;
+}
+constexpr std::array<const char *, slot_count> messages = make_messages();
 
-static_assert(sizeof messages / sizeof messages[0] == slot_count, "50 slots");
 static_assert(same_text(messages[slot_of(TPLEX_GENERAL_FAILURE)], "General Failure Code"),
               "first slot");
 static_assert(same_text(messages[slot_of(TPLEX_CLOSE_FAILED)], "Error Closing File"),
@@ -151,6 +108,43 @@ std::size_t format_diagnostic(status_code code, char *buffer, std::size_t size) 
                           line_size - 1, line);
     }
     return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+static_assert(longest_message() < TPLEX_MESSAGE_SIZE, "a message fits the record's field");
+
+status_code diagnose(status_code code, tplex_diagnostic *out) {
+    if (out == nullptr) return TPLEX_GENERAL_FAILURE;
+    out->code = code;
+    out->has_position = code == TPLEX_CLOSE_FAILED ? 0 : 1;
+    out->path[0] = out->source[0] = '\0';
+    out->line = out->column = out->source_column = 0;
+    const char *text = status_text(code);
+    if (text != nullptr)
+        copy_text(out->message, sizeof out->message, text);
+    else
+        std::snprintf(out->message, sizeof out->message, "unspecified error: %x",
+                      static_cast<unsigned>(code));
+    if (out->has_position == 0) return TPLEX_OK;
+    const source_frame *frame = reported_frame();
+    if (frame == nullptr) return TPLEX_OK;
+    copy_text(out->path, sizeof out->path, frame->path);
+    std::size_t n = copy_text(out->source, sizeof out->source, frame->line_text);
+    while (n > 0 && out->source[n - 1] == '\n') out->source[--n] = '\0';
+    const true_position at = frame_true_position(*frame, frame->read_pos);
+    out->line = at.line;
+    out->column = at.column;
+    out->source_column = at.column - frame->read_pos;
+    return TPLEX_OK;
+}
+
+status_code frame_position(std::int32_t depth, std::uint32_t *line, std::uint32_t *column) {
+    if (source_stack == nullptr || depth < 1 || depth >= source_frame_count)
+        return TPLEX_GENERAL_FAILURE;
+    const source_frame &frame = source_stack[depth];
+    const true_position at = frame_true_position(frame, frame.read_pos);
+    if (line != nullptr) *line = at.line;
+    if (column != nullptr) *column = at.column;
+    return TPLEX_OK;
 }
 
 void display_error(status_code code) {

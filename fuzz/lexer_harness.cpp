@@ -9,14 +9,16 @@
 #include "base/memory.h"
 #include "base/token.h"
 #include "harness_support.h"
-#include "scan/char_source.h"
-#include "scan/directives.h"
-#include "scan/scanner.h"
+#include "scan/preprocessor.h"
+#include "scan/reader.h"
+#include "scan/regions.h"
+#include "scan/token_filter.h"
 #include "services/declarations.h"
 #include "services/string_arg.h"
 #include "session/lifecycle.h"
 #include "source/source_stack.h"
 #include "tplex/lexer.h"
+#include "tplex/services.h"
 
 namespace tplex::fuzz {
 
@@ -53,9 +55,9 @@ struct lexer_view {
 // all of them are looked at only now and then (full), the current one always.
 void check_state(const lexer_view &v, bool full) {
     TPLEX_FUZZ_CHECK(*v.depth >= 0 && *v.depth < TPLEX_SOURCE_FRAMES, *v.depth);
-    TPLEX_FUZZ_CHECK(macro_depth <= macro_frame_count, macro_depth);
-    TPLEX_FUZZ_CHECK(cond_depth <= max_cond_depth, cond_depth);
-    TPLEX_FUZZ_CHECK(cond_stack[0] == 1, cond_stack[0]);
+    TPLEX_FUZZ_CHECK(pending_bodies() <= macro_frame_count, pending_bodies());
+    TPLEX_FUZZ_CHECK(regions.depth <= max_cond_depth, regions.depth);
+    TPLEX_FUZZ_CHECK(regions.flags[0] == 1, regions.flags[0]);
     const token_record &t = *v.tok;
     TPLEX_FUZZ_CHECK(terminated(t.text, TPLEX_TEXT_SIZE), t.kind);
     TPLEX_FUZZ_CHECK(terminated(t.def_text1, TPLEX_TEXT_SIZE), t.kind);
@@ -195,7 +197,7 @@ void trace(const char *what, std::uint8_t op, const lexer_view &v, std::int32_t 
                  "%-6s op %2d -> %d (0x%x)  kind %u value %d slot %u depth %d macro %u cond %u "
                  "text \"%.40s\"\n",
                  what, op, last, static_cast<unsigned>(last), v.tok->kind, v.tok->value,
-                 v.tok->slot, *v.depth, macro_depth, cond_depth, v.tok->text);
+                 v.tok->slot, *v.depth, pending_bodies(), regions.depth, v.tok->text);
 }
 
 // Rarely wanted calls: internal operations and lifecycle.
@@ -219,7 +221,7 @@ void rare_call(script_reader &s, lexer_view &v) {
             const std::int32_t r = status(parse_string(out, s.byte() % 3));
             // A stale record handed back stays stale when parse_string
             // gives it back again.
-            v.pushed_back = v.pushed_back && push_back_flag == 1;
+            v.pushed_back = v.pushed_back && token_filter.push_back == 1;
             TPLEX_FUZZ_CHECK(terminated(out, sizeof out), r);
             break;
         }
@@ -373,7 +375,7 @@ void run_lexer(const std::uint8_t *data, std::size_t size) {
         check_state(v, steps % 64 == 0);
         if (r != tk_end_of_input) continue;
         // With both stacks empty, the end of input repeats for ever.
-        if (*v.depth == 0 && macro_depth == 0)
+        if (*v.depth == 0 && pending_bodies() == 0)
             TPLEX_FUZZ_CHECK(token_result(sc_next_token(), v) == tk_end_of_input, 0);
         break;
     }

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/text.h"
-#include "scan/char_source.h"
-#include "scan/directives.h"
+#include "scan/regions.h"
+#include "source/losses.h"
 #include "source/source_stack.h"
 
 namespace tplex {
@@ -13,7 +13,7 @@ namespace {
 
 void copy_place(tplex_place &to, const source_frame &f) {
     copy_text(to.path, path_size, f.path);
-    to.line = f.line_no + 1u;  // all ones before the first line: 0
+    to.line = frame_true_position(f, 0).line;  // a long line read in pieces counts once
 }
 
 }  // namespace
@@ -22,10 +22,18 @@ pass_facts_state pass_facts;
 
 void pass_facts_reset() {
     pass_facts = pass_facts_state{};
+    losses_reset();
+}
+
+// A token in a switched-off region is dropped whole: nothing of it is lost.
+void note_token_cut(tplex_loss_kind kind) {
+    if (!region_live()) return;
+    const source_frame *f = current_source_frame();
+    note_loss(kind, f, f != nullptr ? frame_true_position(*f, 0).line : 0u);
 }
 
 void note_region_opened() {
-    tplex_place &p = pass_facts.region_places[cond_depth];
+    tplex_place &p = pass_facts.region_places[open_region_count()];
     if (const source_frame *f = current_source_frame()) {
         copy_place(p, *f);
     } else {
@@ -34,15 +42,14 @@ void note_region_opened() {
     }
 }
 
-void note_block_comment(bool open) {
+void note_block_comment_opened(bool in_body) {
     auto &c = pass_facts.comment;
-    c.open = open;
-    if (!open) return;
+    c.open = true;
     c.counted = false;
     // A comment inside a pending body has no line of a file.
-    const source_frame *f = macro_depth == 0 ? current_source_frame() : nullptr;
+    const source_frame *f = in_body ? nullptr : current_source_frame();
     c.depth = f != nullptr ? source_depth : std::int16_t{0};
-    c.line = f != nullptr ? f->line_no + 1u : 0u;
+    c.line = f != nullptr ? frame_true_position(*f, 0).line : 0u;
 }
 
 void note_file_end(const source_frame &f) {
@@ -56,7 +63,7 @@ void note_file_end(const source_frame &f) {
 }
 
 std::int32_t open_regions(tplex_place *places, std::int32_t capacity) {
-    const std::int32_t open = cond_depth;
+    const std::int32_t open = open_region_count();
     for (std::int32_t i = 0; places != nullptr && i < open && i < capacity; ++i)
         places[i] = pass_facts.region_places[i + 1];
     return open;

@@ -2,13 +2,14 @@
 // (tplex/services.h):
 // where each open #ifdef/#ifndef region began, and the block comments that
 // ran past the end of a file. The scanner, the directives and the character
-// source note them as they happen; nothing in the lexer reads them.
+// source note them as they happen, handing over what they know; nothing in
+// the lexer reads them.
 #ifndef TPLEX_SCAN_PASS_FACTS_H
 #define TPLEX_SCAN_PASS_FACTS_H
 
 #include <cstdint>
 
-#include "scan/directives.h"
+#include "base/limits.h"
 #include "tplex/lexer.h"
 #include "tplex/services.h"
 
@@ -17,7 +18,7 @@ namespace tplex {
 // What has been noted since lex_initialise (pass_facts_reset); a further
 // pass keeps the running counts.
 struct pass_facts_state {
-    // Where each region of cond_stack began; entry 0, the whole input, unused.
+    // Where each region of the region stack began; entry 0, the whole input, unused.
     tplex_place region_places[cond_flag_count]{};
     struct {
         bool open = false;           // a block comment is being skipped
@@ -32,13 +33,21 @@ struct pass_facts_state {
 extern pass_facts_state pass_facts;
 void pass_facts_reset();
 
-// A region has just been pushed at cond_depth by a directive of the
+// A region has just been pushed by a directive of the
 // current file.
 void note_region_opened();
-// A block comment begins (true) or has ended (false).
-void note_block_comment(bool open);
+// A block comment begins (inside a pending body or not), or has ended.
+void note_block_comment_opened(bool in_body);
+inline void note_block_comment_closed() {
+    pass_facts.comment.open = false;
+}
 // The file of frame f has no more lines and is about to be closed.
 void note_file_end(const source_frame &f);
+
+// The scanner has cut a word to word_max characters (tplex_loss_long_word)
+// or a string's text to 2499 (tplex_loss_long_text): counted when the
+// region is live. Once per token, on the path that makes the cut.
+void note_token_cut(tplex_loss_kind kind);
 
 // The regions open now, outermost first: up to capacity places filled;
 // the count open.

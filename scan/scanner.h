@@ -1,40 +1,464 @@
-// The token scanner: one token per call into current_token, and the filter
-// between it and the parser (here, so the scan inlines into it).
+// The token scanner: one dispatch on a character's class, the scans of
+// words, numbers and operators inline (the token filter above takes its
+// common tokens straight through them), and the rarer scans out of line in
+// scanner.cpp. It reads through the character source and knows nothing of
+// directives, regions or the parser.
 #ifndef TPLEX_SCAN_SCANNER_H
 #define TPLEX_SCAN_SCANNER_H
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/compiler.h"
+#include "base/limits.h"
+#include "base/text.h"
+#include "base/token.h"
+#include "dict/dictionary.h"
+#include "scan/pass_facts.h"
+#include "scan/reader.h"
 #include "tplex/lexer.h"
 
 namespace tplex {
 
-// The scanner's state: set by back_token, honoured by the next scan. Beyond
-// 1 (a token given back), it records a failure the parser was just given:
-// failure_delivered until the next read, failure_given_back after a
-// back_token, when the next read gives that failure again.
-extern TPLEX_INTERNAL std::uint8_t push_back_flag;
-inline constexpr std::uint8_t token_given_back = 1;
-inline constexpr std::uint8_t failure_delivered = 2;
-inline constexpr std::uint8_t failure_given_back = 3;
+// Character classes. Codes from 128 up are in none of them.
+enum : std::uint8_t {
+    cc_letter = 1,  // A-Z a-z
+    cc_digit = 2,   // 0-9
+    cc_ident = 4,   // letter, digit, underscore
+};
 
-// Clears push_back_flag.
-void scanner_reset();
-// Sets push_back_flag: a token, or the failure just delivered, is given back.
-void back_token();
+constexpr std::array<std::uint8_t, 256> make_classes() {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = cc_letter | cc_ident;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = cc_letter | cc_ident;
+    for (int c = '0'; c <= '9'; ++c) t[c] = cc_digit | cc_ident;
+    t['_'] = cc_ident;
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> classes = make_classes();
+static_assert(classes['_'] == cc_ident && classes[0] == 0 && classes[255] == 0);
+static_assert(classes['f'] == (cc_letter | cc_ident) && classes['7'] == (cc_digit | cc_ident));
+
+constexpr std::array<char, 256> make_upper() {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = upper_case(static_cast<char>(c));
+    return t;
+}
+constexpr std::array<char, 256> upper = make_upper();
+
+#if !defined(__SSE2__)
+// An identifier character's upper-case form, 0 for any other byte.
+constexpr std::array<char, 256> make_ident_upper() {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        if (classes[c] & cc_ident) t[c] = upper[c];
+    return t;
+}
+constexpr std::array<char, 256> ident_upper = make_ident_upper();
+#endif
+
+inline bool is_digit(std::uint8_t c) {
+    return (classes[c] & cc_digit) != 0;
+}
+inline bool is_ident(std::uint8_t c) {
+    return (classes[c] & cc_ident) != 0;
+}
+
+constexpr std::size_t string_max = text_size - 1;  // characters a string keeps
+constexpr int32_t keep_scanning = 0;
+
+// Appends the identifier characters that follow in the current buffer to
+// text (upper case), keeping at most word_max characters in all, and pads
+// the text with 16 zero bytes for the dictionary's compare and hash.
+// Reading straight from the buffer is what peek_char + next_char would do:
+// an identifier character is never a comment bracket, and a word ends where
+// its buffer (a line piece or a body) ends. Every buffer the cursor reads
+// has 16 readable bytes from its NUL on, so 16 bytes can be looked at once.
+#if defined(__SSE2__)
+// Sixteen bytes classified at once: the upper-case form of each (letters
+// lose their case bit, other bytes stay), and a mask of the bytes that are
+// no identifier character (bit i for byte i).
+struct ident_block {
+    __m128i upper;
+    unsigned stop;
+};
+TPLEX_HOT_INLINE ident_block classify_ident_block(const unsigned char *p) {
+    // Signed compares: bytes from 0x80 up are negative, below every bound.
+    const __m128i case_bit = _mm_set1_epi8(0x20);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i folded = _mm_or_si128(x, case_bit);
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
+    const __m128i ident =
+        _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(x, _mm_set1_epi8('_')));
+    return {_mm_andnot_si128(_mm_and_si128(letter, case_bit), x),
+            ~static_cast<unsigned>(_mm_movemask_epi8(ident)) & 0xFFFFu};
+}
+#endif
+
+TPLEX_HOT_INLINE std::size_t take_ident_chars(std::size_t n) {
+    const unsigned char *p = cursor_at();
+    char *t = current_token.text;
+#if defined(__SSE2__)
+    for (;;) {
+        const ident_block b = classify_ident_block(p);
+        const unsigned stop = b.stop;
+        if (n < word_max) _mm_storeu_si128(reinterpret_cast<__m128i *>(t + n), b.upper);
+        const unsigned k = stop != 0 ? static_cast<unsigned>(__builtin_ctz(stop)) : 16u;
+        n += k;
+        p += k;
+        if (stop != 0) break;
+    }
+    if (n > word_max) {  // the rest was read and dropped
+        n = word_max;
+        note_token_cut(tplex_loss_long_word);
+    }
+#else
+    for (char u; n < word_max && (u = ident_upper[*p]) != 0; ++p) t[n++] = u;
+    if (is_ident(*p)) {
+        note_token_cut(tplex_loss_long_word);
+        while (is_ident(*p)) ++p;  // read and dropped
+    }
+#endif
+    take_up_to(p);
+    std::memset(t + n, 0, read_slack);
+    return n;
+}
+
+// A word whose first character c is taken: its text as take_ident_chars
+// leaves it, its length, and its first 16 bytes of text as the dictionary
+// keys them in key[0] and key[1]. A word of at most 16 characters, the
+// usual one, is done in one 16-byte piece whose key comes from registers:
+// reading it back from the text just written in pieces would wait for the
+// writes to land.
+TPLEX_HOT_INLINE std::size_t take_word(std::uint8_t c, std::uint64_t *key) {
+    char *t = current_token.text;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const unsigned char *p = cursor_at();
+    const ident_block b = classify_ident_block(p);
+    const unsigned stop = b.stop;
+    if (stop != 0) {
+        const auto k = static_cast<unsigned>(__builtin_ctz(stop));  // characters after c
+        const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i up = b.upper;
+        const __m128i name =
+            _mm_and_si128(_mm_or_si128(_mm_slli_si128(up, 1),
+                                       _mm_cvtsi32_si128(static_cast<unsigned char>(upper[c]))),
+                          _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(k + 1))));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(t), name);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(t + 16), _mm_setzero_si128());
+        key[0] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
+        key[1] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
+        take_up_to(p + k);
+        return k + 1;
+    }
+#endif
+    t[0] = upper[c];
+    const std::size_t n = take_ident_chars(1);
+    key[0] = dict_word_at(t);
+    key[1] = dict_word_at(t + 8);
+    return n;
+}
+
+// A word: looked up, and expanded in place when it names a body.
+TPLEX_HOT_INLINE status_code scan_word(std::uint8_t c) {
+    std::uint64_t key[2];
+    const std::size_t n = take_word(c, key);
+    if (dict_lookup_token_key(n, key[0], key[1]) != 1) current_token.kind = tk_new_identifier;
+    if (current_token.kind == tk_macro)
+        return push_macro(current_token.def_text1);  // 0: scan the body
+    return current_token.kind;                       // a kind of 0 keeps the scan going too
+}
+
+// The operators, each rule once: every character of one_char_operators is
+// an operator alone, and TPLEX_OPERATOR_PAIRS pairs some of them with a
+// second character. A first character has at most two pairs.
+constexpr char one_char_operators[] = "!%&()*+,-./:;<=>[]^{|}~";
+
+struct operator_rule {
+    std::uint8_t pairs;          // pairs that start with the character
+    std::uint8_t second[2];      // their second characters
+    std::uint8_t pair_value[2];  // and their values
+    std::uint8_t unused[3];      // (eight bytes: an entry is one scaled index)
+};
+
+constexpr std::array<operator_rule, 256> make_operator_rules() {
+    std::array<operator_rule, 256> t{};
+#define TPLEX_OPERATOR_RULE(name, value, c1, c2)               \
+    t[c1].second[t[c1].pairs] = static_cast<std::uint8_t>(c2); \
+    t[c1].pair_value[t[c1].pairs++] = static_cast<std::uint8_t>(value);
+    TPLEX_OPERATOR_PAIRS(TPLEX_OPERATOR_RULE)
+#undef TPLEX_OPERATOR_RULE
+    return t;
+}
+constexpr std::array<operator_rule, 256> operator_rules = make_operator_rules();
+static_assert(sizeof(operator_rule) == 8);
+
+// What a follower makes of the operator characters that may also start
+// something else: a negative number, a PDF string, a comment, or a "*/"
+// outside one.
+inline bool minus_starts_number(std::uint8_t n) {
+    return is_digit(n);
+}
+inline bool less_starts_pdf_string(std::uint8_t n) {
+    return n == '"';
+}
+inline bool slash_opens_comment(std::uint8_t n) {
+    return n == '*' || n == '/';
+}
+inline bool star_closes_comment(std::uint8_t n) {
+    return n == '/';
+}
+
+inline status_code op(int32_t value) {
+    current_token.kind = tk_operator;
+    current_token.value = value;
+    return tk_operator;
+}
+
+// The one rule for an operator: c alone, or with n when the table pairs
+// them, for a c with the given count of pairs (its dispatch class says it,
+// so no count is read). take(length) moves past it: straight in the buffer,
+// or through the character source.
+template <int pair_count, typename Take>
+TPLEX_HOT_INLINE status_code scan_operator(std::uint8_t c, std::uint8_t n, Take take) {
+    const operator_rule &r = operator_rules[c];
+    if (pair_count >= 1 && n == r.second[0]) {
+        take(2);
+        return op(r.pair_value[0]);
+    }
+    if (pair_count >= 2 && n == r.second[1]) {
+        take(2);
+        return op(r.pair_value[1]);
+    }
+    take(1);
+    return op(c);
+}
+
+// The operator c starts, the character after it read only to complete a
+// pair (no second character is a comment bracket, so read_char takes it).
+template <int pair_count>
+TPLEX_HOT_INLINE status_code take_operator(std::uint8_t c) {
+    return scan_operator<pair_count>(c, peek_char(), [](unsigned length) {
+        if (length == 2) read_char();
+    });
+}
+
+// The same, straight from the buffer: p at c, n the byte after it.
+template <int pair_count>
+TPLEX_HOT_INLINE status_code take_operator_at(const unsigned char *p, std::uint8_t c,
+                                              std::uint8_t n) {
+    return scan_operator<pair_count>(c, n, [p](unsigned length) { take_up_to(p + length); });
+}
+
+// The blanks, once: the dispatch's class and the skip below derive from it.
+constexpr unsigned char blank_space = ' ', blank_tab = '\t';
+inline bool is_blank(std::uint8_t c) {
+    return c == blank_space || c == blank_tab;
+}
+
+// What a character starts, for the scan's one dispatch. Every byte that
+// starts no token (control characters, "$", "?", "@", backslash, "_", the
+// grave accent, 127 and up, "*/" outside a comment, 254) is cl_bad.
+enum : std::uint8_t {
+    cl_bad,
+    cl_letter,
+    cl_digit,
+    cl_blank,
+    cl_end_of_line,   // a line feed, or the end of a body
+    cl_comment,       // "/*"
+    cl_line_comment,  // "//"
+    cl_end_of_input,
+    cl_quote,
+    cl_apostrophe,
+    cl_hash,
+    cl_single,     // an operator of one character only
+    cl_pair,       // an operator alone, or paired with one second character
+    cl_two_pairs,  // an operator alone, or paired with one of two
+    cl_minus,      // "-", which may also start a negative number
+    cl_less,       // "<", which may also start a PDF string
+    cl_slash,      // "/", which may also open a comment
+    cl_star,       // "*", which may also close one
+};
+
+constexpr std::array<std::uint8_t, 256> make_dispatch() {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        if (classes[c] & cc_letter) t[c] = cl_letter;
+        if (classes[c] & cc_digit) t[c] = cl_digit;
+    }
+    for (const char *p = one_char_operators; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        t[c] = operator_rules[c].pairs == 0   ? cl_single
+               : operator_rules[c].pairs == 1 ? cl_pair
+                                              : cl_two_pairs;
+    }
+    t[blank_space] = t[blank_tab] = cl_blank;
+    t[ch_end_of_body] = t['\n'] = cl_end_of_line;
+    t[ch_comment_open] = cl_comment;
+    t[ch_line_comment] = cl_line_comment;
+    t[ch_end_of_input] = cl_end_of_input;
+    t['"'] = cl_quote;
+    t['\''] = cl_apostrophe;
+    t['#'] = cl_hash;
+    // The four that may start something else; their pairs as the table says.
+    t['-'] = cl_minus;
+    t['<'] = cl_less;
+    t['/'] = cl_slash;
+    t['*'] = cl_star;
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> dispatch = make_dispatch();
+static_assert(dispatch['_'] == cl_bad && dispatch['$'] == cl_bad && dispatch['\r'] == cl_bad);
+static_assert(dispatch[ch_comment_close] == cl_bad && dispatch[254] == cl_bad &&
+              dispatch[128] == cl_bad);
+static_assert(dispatch['/'] == cl_slash && dispatch['*'] == cl_star && dispatch['z'] == cl_letter);
+// Every pair starts with an operator character; the cases of the four take
+// their pairs with these counts.
+constexpr bool pairs_start_operators() {
+    for (int c = 0; c < 256; ++c)
+        if (operator_rules[c].pairs != 0 && dispatch[c] == cl_bad) return false;
+    return true;
+}
+static_assert(pairs_start_operators());
+static_assert(operator_rules['-'].pairs == 0 && operator_rules['<'].pairs == 2 &&
+              operator_rules['/'].pairs == 1 && operator_rules['*'].pairs == 0);
+
+// The scans that leave the dispatch (scanner.cpp).
+// A number, its first character c already taken.
+status_code scan_number(std::uint8_t c, bool negative);
+// A string or PDF string, the opening quote (and "<") already taken. Line
+// feeds and comment marker codes are ordinary characters here.
+status_code scan_string(bool pdf);
+// "#" and the word directly after it, which must be a hash word.
+status_code scan_hash_word();
+// A block comment ends at "*/" (or the end of a body or of input); a line
+// comment takes its line feed, so no end of line follows it.
+void skip_block_comment();
+void skip_line_comment();
+
+// Skips blanks straight from the buffer: one or two one at a time, a longer
+// run (indentation) 16 at a time.
+inline void skip_blanks() {
+    const unsigned char *p = cursor_at();
+    if (!is_blank(*p)) return;
+    if (!is_blank(*++p)) {
+        take_up_to(p);
+        return;
+    }
+#if defined(__SSE2__)
+    const __m128i blank0 = _mm_set1_epi8(static_cast<char>(blank_space));
+    const __m128i blank1 = _mm_set1_epi8(static_cast<char>(blank_tab));
+    for (;;) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const unsigned blank = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, blank0), _mm_cmpeq_epi8(x, blank1))));
+        if (blank != 0xFFFFu) {
+            take_up_to(p + __builtin_ctz(~blank));
+            return;
+        }
+        p += 16;
+    }
+#else
+    while (is_blank(*p)) ++p;
+    take_up_to(p);
+#endif
+}
+
+// A character literal, the opening quote already taken.
+inline status_code scan_char_literal() {
+    const std::uint8_t c = next_char();
+    if (c == ch_end_of_body || c == ch_end_of_input) return TPLEX_END_OF_LINE_IN_CHAR;
+    current_token.kind = tk_char;
+    current_token.text[0] = static_cast<char>(c);
+    current_token.text[1] = '\0';
+    return next_char() == '\'' ? tk_char : TPLEX_BAD_CHARACTER;
+}
+
+// One scan. The filter drops every end of line, so it asks for them to be
+// skipped here rather than returned one by one.
+template <bool skip_line_ends>
+TPLEX_HOT_INLINE status_code scan() {
+    for (;;) {
+        skip_blanks();
+        // read_char, not next_char: the comment brackets are folded below,
+        // in the two cases that can start one.
+        const std::uint8_t c = read_char();
+        status_code result;
+        switch (dispatch[c]) {
+            case cl_letter:
+                result = scan_word(c);
+                if (result != keep_scanning) return result;
+                continue;  // a name's body is being read, or a word of kind 0
+            case cl_digit:
+                return scan_number(c, false);
+            case cl_blank:
+                continue;
+            case cl_end_of_line:
+                if (skip_line_ends) continue;
+                return tk_end_of_line;
+            case cl_comment:
+                skip_block_comment();
+                continue;
+            case cl_line_comment:
+                skip_line_comment();
+                continue;
+            case cl_end_of_input:
+                current_token.kind = tk_end_of_input;
+                return tk_end_of_input;
+            case cl_quote:
+                return scan_string(false);
+            case cl_apostrophe:
+                return scan_char_literal();
+            case cl_hash:
+                return scan_hash_word();
+            case cl_single:
+                return op(c);
+            case cl_pair:
+                return take_operator<1>(c);
+            case cl_two_pairs:
+                return take_operator<2>(c);
+            case cl_minus:
+                if (minus_starts_number(peek_char())) return scan_number(next_char(), true);
+                return take_operator<0>('-');
+            case cl_less:
+                if (less_starts_pdf_string(peek_char())) {
+                    next_char();
+                    return scan_string(true);
+                }
+                return take_operator<2>('<');
+            case cl_slash:
+                if (slash_opens_comment(peek_char())) {
+                    if (read_char() == '*')
+                        skip_block_comment();
+                    else
+                        skip_line_comment();
+                    continue;
+                }
+                return take_operator<1>('/');
+            case cl_star:
+                if (star_closes_comment(peek_char())) {
+                    read_char();
+                    return TPLEX_BAD_CHARACTER;  // a "*/" outside a comment
+                }
+                return take_operator<0>('*');
+            default:
+                return TPLEX_BAD_CHARACTER;
+        }
+    }
+}
 
 // Scans the next token. Its kind (>= 0), tk_end_of_line for an end of line
-// or of a macro body (the record untouched), or a failure code. Honours
-// push_back_flag: returns the current kind again without reading.
+// or of a macro body (the record untouched), or a failure code.
 status_code scan_token();
-
-// The next token the parser gets: its kind, or a failure code. Hash words
-// are executed, ends of line and switched-off regions dropped. The next call
-// goes on after the point where a failure happened; a back_token right
-// after a failure gives that failure back. TPLEX_NOT_INITIALISED when there
-// is no state (before lex_initialise, after lex_free).
-status_code next_token_filtered();
 
 // Adds c as the next digit of *number in base: 0, or TPLEX_BAD_DIGIT when c
 // is no digit of the base. Wraps at 32 bits.

@@ -4,17 +4,16 @@
 
 #include "base/token.h"
 #include "dict/dictionary.h"
-#include "scan/scanner.h"
+#include "scan/token_filter.h"
 
 namespace tplex {
 
 std::uint8_t declare_enabled = 1;
-std::uint16_t shared_class_counter = 0;
-std::uint16_t general_counter = 1;
+declaration_counters ident_numbers{0, 1};
 
 void declarations_reset() {
-    shared_class_counter = 0;
-    general_counter = 1;
+    ident_numbers.shared_class = 0;
+    ident_numbers.general = 1;
 }
 
 void declarations_init() {
@@ -41,11 +40,12 @@ inline bool shares_counter(std::uint8_t class_) {
 }  // namespace
 
 std::uint16_t next_ident_number(std::uint8_t class_) {
-    std::uint16_t &counter = shares_counter(class_) ? shared_class_counter : general_counter;
+    std::uint16_t &counter =
+        shares_counter(class_) ? ident_numbers.shared_class : ident_numbers.general;
     return ++counter;
 }
 
-status_code parse_ident(std::uint8_t declare, std::uint8_t class_) {
+status_code declare_or_check(std::uint8_t declare, std::uint8_t class_) {
     const status_code r = next_token_filtered();
     if (r < 0) return r;
     if (declare_enabled != 1) return r;
@@ -76,7 +76,7 @@ status_code parse_ident(std::uint8_t declare, std::uint8_t class_) {
     return TPLEX_IDENTIFIER_EXPECTED;
 }
 
-status_code make_label(std::uint16_t number, std::int16_t code, std::uint8_t mode) {
+status_code label_ident(std::uint16_t number, std::int16_t code, std::uint8_t mode) {
     char name[16];
     std::snprintf(name, sizeof name, "$lab-%05d", static_cast<int>(number));
     const bool found = dict_lookup(name) == 1;
@@ -87,11 +87,11 @@ status_code make_label(std::uint16_t number, std::int16_t code, std::uint8_t mod
     return found ? 0 : TPLEX_DISASTER;
 }
 
-status_code dict_check() {
-    if (dict_slots == nullptr) return 0;
+status_code report_undeclared() {
+    if (!dict_ready()) return 0;
     std::uint16_t count = 0;
     for (int s = 0; s < dict_slot_count; ++s) {
-        const dict_entry *e = dict_slots[s];
+        const dict_entry *e = dictionary.slots[s];
         if (e != nullptr && e->kind == tk_undeclared) {
             std::printf("\nUndeclared Identifier: %s", e->name);
             ++count;

@@ -13,7 +13,7 @@ namespace tplex {
 // least 2500 bytes). A token that is not a string is given back in modes 0
 // and 1, with out emptied. 0, TPLEX_STRING_NOT_ALLOWED,
 // TPLEX_STRING_EXPECTED, or the token reader's failure (out untouched).
-status_code parse_string(char *out, std::uint8_t mode);
+status_code read_string_arg(char *out, std::uint8_t mode);
 
 }  // namespace tplex
 

@@ -20,8 +20,12 @@
 namespace tplex::platform {
 
 stream_table streams;
+unsigned line_facts = 0;
 
 namespace {
+
+// The bits of stream_state::unusual.
+constexpr unsigned odd_bytes = 1, after_cut = 2;
 
 stream_state *find_slot(std::FILE *file) {
     if (streams.slots[streams.last_used].file == file) return &streams.slots[streams.last_used];
@@ -51,7 +55,9 @@ void refill(stream_state &s) {
     s.end = keep;
     if (!s.at_end) {
         std::size_t got = std::fread(s.block + keep, 1, read_block_size - keep, s.file);
-        if (got == 0) s.at_end = true;  // a read error counts as the end of the file
+        // A read error counts as the end of the file, and is told (line_read_error).
+        if (got < read_block_size - keep && std::ferror(s.file) != 0) s.read_error = true;
+        if (got == 0 || s.read_error) s.at_end = true;
         const void *mark = std::memchr(s.block + keep, end_mark, got);
         if (mark != nullptr) {
             got = static_cast<std::size_t>(static_cast<const unsigned char *>(mark) -
@@ -60,7 +66,19 @@ void refill(stream_state &s) {
         }
         s.end = keep + got;
     }
+    // Two searches a block; an ordinary file's lines are never searched.
+    const bool odd =
+        std::memchr(s.block, 0, s.end) != nullptr || std::memchr(s.block, 0xFF, s.end) != nullptr;
+    s.unusual = static_cast<unsigned char>((s.unusual & ~odd_bytes) | (odd ? odd_bytes : 0u));
     find_next_cr(s);
+}
+
+// The line_* flags of a line of n characters, the cut left to the caller.
+unsigned odd_byte_facts(const char *line, std::size_t n) {
+    unsigned facts = 0;
+    if (std::memchr(line, 0, n) != nullptr) facts |= line_has_nul;
+    if (std::memchr(line, 0xFF, n) != nullptr) facts |= line_has_end_byte;
+    return facts;
 }
 
 // The same translation a byte at a time, for a stream that was not opened
@@ -70,7 +88,10 @@ bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity) {
     std::size_t out = 0;
     while (out < capacity - 1) {
         int c = std::getc(file);
-        if (c == EOF) break;
+        if (c == EOF) {
+            if (std::ferror(file) != 0 && out == 0) line_facts = line_read_error;
+            break;
+        }
         if (c == end_mark) {
             std::ungetc(c, file);
             break;
@@ -88,6 +109,8 @@ bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity) {
     }
     if (out == 0) return false;
     line[out] = '\0';
+    line_facts = odd_byte_facts(line, out);
+    if (out == capacity - 1 && line[out - 1] != '\n') line_facts |= line_cut;
     return true;
 }
 
@@ -121,7 +144,8 @@ std::FILE *open_source(const char *path) {
     }
     slot->file = file;
     slot->pos = slot->end = slot->next_cr = 0;
-    slot->at_end = false;
+    slot->at_end = slot->read_error = false;
+    slot->unusual = 0;
     return file;
 }
 
@@ -136,6 +160,7 @@ int close_source(std::FILE *file) {
 // the C library's line reader, a read that gets no character leaves the line
 // as it was.
 bool read_line(std::FILE *file, char *line, std::size_t capacity) {
+    line_facts = 0;
     if (line == nullptr || capacity < 2 || file == nullptr) return false;
     stream_state *s = find_slot(file);
     if (s == nullptr) return read_line_unbuffered(file, line, capacity);
@@ -178,8 +203,18 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
         }
         find_next_cr(*s);
     }
-    if (out == 0) return false;
+    if (out == 0) {
+        if (s->read_error) line_facts = line_read_error;
+        return false;
+    }
     line[out] = '\0';
+    // One test for an ordinary line.
+    if (s->unusual != 0 || out == limit) {
+        const bool cut = !line_ended && out == limit;
+        line_facts = ((s->unusual & odd_bytes) != 0 ? odd_byte_facts(line, out) : 0u) |
+                     ((s->unusual & after_cut) != 0 ? line_continues : 0u) | (cut ? line_cut : 0u);
+        s->unusual = static_cast<unsigned char>((s->unusual & ~after_cut) | (cut ? after_cut : 0u));
+    }
     return true;
 }
 

@@ -23,6 +23,10 @@ struct stream_state {
     std::size_t end;      // bytes of block that may be delivered
     std::size_t next_cr;  // first CR at or after pos, or end when there is none
     bool at_end;          // the file has nothing more to give: end, read error or 0x1A
+    bool read_error;      // a read failed: at_end came early
+    // Bit 0: the block holds a NUL or a 0xFF, so its lines are searched for
+    // them; bit 1: the last line was cut (line_cut), and this one continues it.
+    unsigned char unusual;
     unsigned char block[read_block_size];
 };
 

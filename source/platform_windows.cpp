@@ -1,14 +1,24 @@
 // The platform layer on Windows: the C library's text mode already does
 // what the lexer needs, so each operation passes straight through.
 #include <climits>
+#include <cstring>
 
 #include "source/platform.h"
 
 namespace tplex::platform {
 
+unsigned line_facts = 0;
+
+namespace {
+std::FILE *cut_stream = nullptr;  // the stream whose last line was cut
+}  // namespace
+
+// A stream opened now is no continuation of a closed one at its address.
 std::FILE *open_source(const char *path) {
     if (path == nullptr) return nullptr;
-    return std::fopen(path, "r");
+    std::FILE *file = std::fopen(path, "r");
+    if (file == cut_stream) cut_stream = nullptr;
+    return file;
 }
 
 int close_source(std::FILE *file) {
@@ -18,10 +28,30 @@ int close_source(std::FILE *file) {
 
 // A capacity below 2 has no room for a character: nothing is read, as on a
 // POSIX host. A read that gets nothing leaves the line as it was.
+
+// The line_* flags come from what fgets leaves: a line that stops short of
+// its line feed, of the buffer's end and of the file's end held a NUL byte.
+// A NUL byte in a last line that has no line feed cannot be told from
+// that line's end, and is not noted: a warning for every file without a
+// final line feed would be worse.
 bool read_line(std::FILE *file, char *line, std::size_t capacity) {
+    line_facts = 0;
     if (line == nullptr || capacity < 2 || file == nullptr) return false;
     const int size = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
-    return std::fgets(line, size, file) != nullptr;
+    if (std::fgets(line, size, file) == nullptr) {
+        if (std::ferror(file) != 0) line_facts = line_read_error;
+        return false;
+    }
+    const std::size_t n = std::strlen(line);
+    const bool ended = n > 0 && line[n - 1] == '\n';
+    if (cut_stream == file) line_facts |= line_continues;
+    const bool cut = !ended && n == static_cast<std::size_t>(size) - 1;
+    if (cut) line_facts |= line_cut;
+    cut_stream = cut ? file : cut_stream == file ? nullptr : cut_stream;
+    if (!ended && n < static_cast<std::size_t>(size) - 1 && std::feof(file) == 0)
+        line_facts |= line_has_nul;
+    if (std::memchr(line, 0xFF, n) != nullptr) line_facts |= line_has_end_byte;
+    return true;
 }
 
 }  // namespace tplex::platform

@@ -8,14 +8,14 @@
 
 #include "base/memory.h"
 #include "base/text.h"
+#include "source/losses.h"
 #include "source/platform.h"
 
 namespace tplex {
 
 source_frame *source_stack = nullptr;
 int16_t source_depth = 0;
-char include_dirs[include_dir_entries][include_dir_size];
-int32_t include_dir_count = 0;
+source_files_state source_files{};
 
 namespace {
 
@@ -29,6 +29,18 @@ inline std::size_t bounded_length(const char *text, std::size_t limit) {
     return text_length(text, limit + 1);
 }
 
+// Lists a path not listed yet. The list is searched at each open only:
+// opening a file costs far more.
+void note_opened(const char *path, std::size_t path_len) {
+    for (std::uint32_t i = 0; i < source_files.opened_count; ++i)
+        if (std::memcmp(source_files.opened_files[i], path, path_len + 1) == 0) return;
+    if (source_files.opened_count == opened_files_max) {
+        ++source_files.opened_unlisted;
+        return;
+    }
+    std::memcpy(source_files.opened_files[source_files.opened_count++], path, path_len + 1);
+}
+
 // Puts an opened file on the stack as the new top frame.
 status_code push_frame(std::FILE *file, const char *path, std::size_t path_len) {
     source_frame &frame = source_stack[source_depth + 1];
@@ -39,7 +51,10 @@ status_code push_frame(std::FILE *file, const char *path, std::size_t path_len) 
     // No line has been read yet: a diagnostic shows an empty line rather
     // than what an earlier file left in this frame.
     frame.line_text[0] = '\0';
+    source_files.frame_pieces[source_depth + 1] = line_pieces{};
     frame.file = file;
+    losses_frame_opened(source_depth + 1);
+    note_opened(frame.path, path_len);
     return ++source_depth;
 }
 
@@ -60,8 +75,8 @@ status_code open_from_include_dirs(const char *name) {
     char joined[join_buffer_size];
     const std::size_t path_max = path_size - 1;
     const std::size_t name_len = bounded_length(name, path_max);
-    for (int32_t i = 0; i < include_dir_count; ++i) {
-        const char *dir = include_dirs[i];
+    for (int32_t i = 0; i < source_files.include_dir_count; ++i) {
+        const char *dir = source_files.include_dirs[i];
         const std::size_t dir_len = bounded_length(dir, include_dir_size - 1);
         if (dir_len + 1 + name_len > path_max) continue;
         std::memcpy(joined, dir, dir_len);
@@ -83,6 +98,7 @@ status_code source_stack_create() {
     // Frame 0 never holds a file, yet a diagnostic at depth 0 prints its
     // position: with no line yet it prints as line 0.
     for (int d = 0; d < source_frame_count; ++d) source_stack[d].line_no = no_line_yet;
+    source_files.opened_count = source_files.opened_unlisted = 0;
     return 0;
 }
 
@@ -96,7 +112,7 @@ void source_stack_destroy() {
 
 void source_stack_reset() {
     source_depth = 0;
-    include_dir_count = 0;
+    source_files.include_dir_count = 0;
 }
 
 // On a POSIX host a name that begins with "/" is absolute as well.
@@ -127,7 +143,7 @@ status_code push_source_file(const char *name) {
     status_code result;
     if (is_absolute_path(name))
         result = open_as_given(name, TPLEX_CANNOT_OPEN_SOURCE);
-    else if (include_dir_count > 0)
+    else if (source_files.include_dir_count > 0)
         result = open_from_include_dirs(name);
     else
         result = open_as_given(name, TPLEX_NO_INCLUDE_DIRS);
@@ -155,14 +171,40 @@ status_code close_source_files() {
 
 // A null directory, or one too long for an entry (254 characters), is
 // refused with TPLEX_BAD_DIRECTORY_NAME and the list is unchanged.
-status_code add_include_dir(const char *dir) {
-    if (include_dir_count + 1 >= include_dir_entries) return TPLEX_TOO_MANY_INCLUDE_DIRS;
+status_code add_search_dir(const char *dir) {
+    if (source_files.include_dir_count + 1 >= include_dir_entries)
+        return TPLEX_TOO_MANY_INCLUDE_DIRS;
     if (dir == nullptr) return TPLEX_BAD_DIRECTORY_NAME;
     const std::size_t len = bounded_length(dir, include_dir_size - 1);
     if (len > static_cast<std::size_t>(include_dir_size - 1)) return TPLEX_BAD_DIRECTORY_NAME;
-    std::memcpy(include_dirs[include_dir_count], dir, len + 1);
-    ++include_dir_count;
+    std::memcpy(source_files.include_dirs[source_files.include_dir_count], dir, len + 1);
+    ++source_files.include_dir_count;
     return TPLEX_OK;
+}
+
+void note_joined_piece(const source_frame &f) {
+    const std::ptrdiff_t index = &f - source_stack;
+    if (index < 0 || index >= source_frame_count) return;
+    line_pieces &p = source_files.frame_pieces[index];
+    if (p.joined == 0 || p.run_last + 1u != f.line_no) p.run_first = f.line_no - 1u;
+    p.run_last = f.line_no;
+    ++p.joined;
+}
+
+// The counts hold for the line numbers the library wrote; a line number the
+// parser changed through its address is taken as it is, never below 0.
+true_position frame_true_position(const source_frame &f, std::uint32_t read_pos) {
+    if (f.line_no == no_line_yet) return {0, read_pos + 1u};
+    const std::ptrdiff_t index = &f - source_stack;
+    line_pieces p{};
+    if (source_stack != nullptr && index >= 0 && index < source_frame_count)
+        p = source_files.frame_pieces[index];
+    const std::uint32_t pieces = f.line_no + 1u;
+    const std::uint32_t line = p.joined < pieces ? pieces - p.joined : pieces;
+    std::uint32_t offset = 0;
+    if (p.joined > 0 && p.run_last == f.line_no && p.run_first <= f.line_no)
+        offset = (f.line_no - p.run_first) * std::uint32_t{line_size - 1};
+    return {line, offset + read_pos + 1u};
 }
 
 source_frame *pop_source_file() {
@@ -171,6 +213,13 @@ source_frame *pop_source_file() {
     f.file = nullptr;
     --source_depth;
     return current_source_frame();
+}
+
+void note_read_facts(const source_frame &f) {
+    const unsigned facts = platform::line_facts;
+    if ((facts & platform::line_read_error) == 0 && (facts & platform::line_continues) != 0)
+        note_joined_piece(f);
+    note_line_facts(f, static_cast<int>(&f - source_stack), facts, frame_true_position(f, 0).line);
 }
 
 }  // namespace tplex

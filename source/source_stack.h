@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/limits.h"
+#include "source/losses.h"
 #include "source/platform.h"
 #include "tplex/lexer.h"
 
@@ -21,8 +22,6 @@ inline constexpr std::uint32_t no_line_yet = 0xFFFFFFFFu;
 extern source_frame *source_stack;
 // Index of the current frame; 0 when no file is open.
 extern int16_t source_depth;
-extern char include_dirs[include_dir_entries][include_dir_size];
-extern int32_t include_dir_count;
 
 // Allocates the frames, each without a file, with an empty path and line
 // and no line yet. 0 or TPLEX_MALLOC_FAILED.
@@ -40,19 +39,70 @@ bool is_absolute_path(const char *name);
 // TPLEX_TOO_MANY_INCLUDE_LEVELS, TPLEX_CANNOT_OPEN_SOURCE,
 // TPLEX_NO_INCLUDE_DIRS (and TPLEX_NULL_FILENAME, TPLEX_NOT_INITIALISED)
 // with the stack as it was. (Readers open through the character source's
-// open_source_file, which keeps its cursor right.)
+// enter_source_file, which keeps its cursor right.)
 status_code push_source_file(const char *name);
 // Closes every open file, frames 19 down to 1. 0 or TPLEX_CLOSE_FAILED.
 status_code close_source_files();
 // Appends a directory to the search list. 0, TPLEX_TOO_MANY_INCLUDE_DIRS or
 // TPLEX_BAD_DIRECTORY_NAME.
-status_code add_include_dir(const char *dir);
+status_code add_search_dir(const char *dir);
+
+// Hands the platform's line_* facts of the read of frame f to the losses
+// (out of line: one test a line on the way here).
+void note_read_facts(const source_frame &f);
+
+// A line longer than line_size - 1 characters arrives in pieces, each
+// counted as a line in the frame's line_no. The line reader says when a
+// piece continues a cut one (note_read_facts, off the per-line path); the
+// pieces are noted per frame so that a diagnostic can give the file's true
+// line and column.
+struct line_pieces {
+    std::uint32_t joined;     // pieces read so far that continued a cut piece
+    std::uint32_t run_first;  // line_no of the first piece of the last cut line
+    std::uint32_t run_last;   // line_no of its last piece read so far
+};
+
+// The frame's piece f.line_no continues a cut piece: counts it.
+void note_joined_piece(const source_frame &f);
+
+// Where a read position of a frame's current piece stands in the file: the
+// true line (1 for the first, 0 before any) and the column (1 for the
+// line's first character).
+struct true_position {
+    std::uint32_t line;
+    std::uint32_t column;
+};
+true_position frame_true_position(const source_frame &f, std::uint32_t read_pos);
+
+// The distinct files opened since the stack was created, in the order first
+// opened, with the paths their frames had; a file not listed because the
+// list was full counts in source_files.opened_unlisted.
+inline constexpr std::uint32_t opened_files_max = 256;  // TPLEX_OPENED_FILES
+
+// The source stack's state besides the frames and the depth, which the
+// parser holds by address: the include directories, each frame's pieces,
+// and the files opened.
+struct source_files_state {
+    char include_dirs[include_dir_entries][include_dir_size];
+    int32_t include_dir_count;
+    line_pieces frame_pieces[source_frame_count];
+    std::uint32_t opened_count;
+    std::uint32_t opened_unlisted;
+    char opened_files[opened_files_max][path_size];
+};
+extern source_files_state source_files;
 
 // Reads the frame's next line into its buffer and counts it: false at the
 // end of its file, the frame then unchanged.
+// What the line held besides its characters (a piece of a long line, a NUL
+// byte, a byte 0xFF, a read error) is noted out of line: one test a line.
 inline bool read_next_line(source_frame &f) {
-    if (!platform::read_line(f.file, f.line_text, line_size)) return false;
+    if (!platform::read_line(f.file, f.line_text, line_size)) {
+        if (platform::line_facts != 0) note_read_facts(f);  // a read error
+        return false;
+    }
     ++f.line_no;
+    if (platform::line_facts != 0) note_read_facts(f);
     return true;
 }
 // The frame being read, or null when no file is open (or the depth has been

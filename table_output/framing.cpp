@@ -15,7 +15,7 @@ namespace {
 
 // The "can't open" refusal, told by the flags of this call.
 status_code refuse_open(bool diagnostics, const char *name) {
-    if (diagnostics) std::fprintf(stderr, "sg_TableOutput: can't open '%s'\n", name);
+    tell(diagnostics, tm_cannot_open, name);
     return TPLEX_OUT_CANNOT_OPEN;
 }
 
@@ -30,12 +30,10 @@ void rewrite_header(std::uint32_t r) {
         return;
     }
     std::uint32_t length = output_stream.offset;
-    output_stream.offset = 0;
+    rewind_offset();
     int result = std::fseek(output_stream.file, 0, SEEK_SET);
     if (result != 0) {
-        // Always printed, on standard output, whatever the switches say.
-        std::printf("sg_TableOutput: File seek failed - error = %d\n", result);
-        std::fflush(stdout);
+        tell(output_stream.diagnostics, tm_seek_failed, result);  // always, on standard output
         close_output_file();
         fail_stream(TPLEX_OUT_SEEK_FAILED);
         return;
@@ -48,8 +46,7 @@ void rewrite_header(std::uint32_t r) {
         fail_write();
         return;
     }
-    std::FILE *file = output_stream.file;
-    output_stream.file = nullptr;
+    std::FILE *file = take_back_file();
     if (std::fclose(file) != 0) fail_write();  // the file is closed already
 }
 
@@ -81,18 +78,16 @@ status_code OpenOutput(const char *name, uint32_t flags, uint32_t tag) {
     table_output.tag = tag;
     std::strcpy(table_output.name, name);
 
-    output_stream.file = std::fopen(name, output_stream.hex_text ? "w+" : "w+b");
+    tplex::write_to_file(std::fopen(name, output_stream.hex_text ? "w+" : "w+b"));
     if (output_stream.file == nullptr) return tplex::refuse_open(diagnostics, name);
     table_output.made = tplex::identify_open_file(output_stream.file);
     tplex::begin_stream();
     // The file exists before the tables: after these failures it stays, empty.
     if (!tplex::prepare_string_store()) {
-        return tplex::fail_output(TPLEX_OUT_NO_MEMORY_TABLES,
-                                  "sg_TableOutput: Failed to malloc StringStore\n");
+        return tplex::fail_output(tplex::tm_no_memory_strings);
     }
     if (!tplex::prepare_references()) {
-        return tplex::fail_output(TPLEX_OUT_NO_MEMORY_TABLES,
-                                  "sg_TableOutput: Failed to malloc relocatables\n");
+        return tplex::fail_output(tplex::tm_no_memory_relocatables);
     }
     table_output.open = true;
     WriteUInt32(tag != 0 ? tag : 1);

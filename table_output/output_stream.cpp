@@ -27,11 +27,38 @@ void begin_stream() {
     output_stream.status = TPLEX_OK;
 }
 
-void report(const char *format, ...) {
-    if (!output_stream.diagnostics) return;
+namespace {
+
+enum message_place : std::uint8_t { on_stderr, on_stdout };
+
+struct table_message_row {
+    status_code code;
+    message_place where;
+    const char *format;
+};
+
+constexpr table_message_row table_messages[] = {
+#define TPLEX_TABLE_MESSAGE_ROW(name, code, where, text) {code, where, text},
+    TPLEX_TABLE_MESSAGES(TPLEX_TABLE_MESSAGE_ROW)
+#undef TPLEX_TABLE_MESSAGE_ROW
+};
+
+void tell_list(bool shown, table_message m, va_list args) {
+    const table_message_row &row = table_messages[m];
+    if (row.where == on_stdout) {  // always, whatever the switches say
+        std::vprintf(row.format, args);
+        std::fflush(stdout);
+    } else if (shown) {
+        std::vfprintf(stderr, row.format, args);
+    }
+}
+
+}  // namespace
+
+void tell(bool shown, table_message m, ...) {
     va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    va_start(args, m);
+    tell_list(shown, m, args);
     va_end(args);
 }
 
@@ -50,19 +77,17 @@ status_code fail_stream(status_code code) {
     return code;
 }
 
-status_code fail_output(status_code code, const char *format, ...) {
+status_code fail_output(table_message m, ...) {
     close_output_file();
-    if (output_stream.diagnostics) {
-        va_list args;
-        va_start(args, format);
-        std::vfprintf(stderr, format, args);
-        va_end(args);
-    }
-    return fail_stream(code);
+    va_list args;
+    va_start(args, m);
+    tell_list(output_stream.diagnostics, m, args);
+    va_end(args);
+    return fail_stream(table_messages[m].code);
 }
 
 status_code fail_write() {
-    return fail_output(TPLEX_OUT_WRITE_FAILED, "sg_TableOutput: Fatal erorr: Write byte error\n");
+    return fail_output(tm_write_failed);
 }
 
 void fill_to(std::uint32_t boundary, std::uint8_t fill) {

@@ -63,10 +63,67 @@ extern output_stream_state output_stream;
 void set_output_switches(std::uint32_t flags);
 // Starts a new byte stream at offset 0 with no failure; open blocks stay open.
 void begin_stream();
-// Prints a failure message on standard error when diagnostics are on.
-void report(const char *format, ...) TPLEX_PRINTF_FORMAT(1, 2);
+// The table output's messages, each once: X(name, status code, where it
+// goes, printf format). A message goes on standard error when diagnostics
+// are on, but the seek failure always on standard output.
+#define TPLEX_TABLE_MESSAGES(X)                                                                   \
+    X(tm_cannot_open, TPLEX_OUT_CANNOT_OPEN, on_stderr, "sg_TableOutput: can't open '%s'\n")      \
+    X(tm_seek_failed, TPLEX_OUT_SEEK_FAILED, on_stdout,                                           \
+      "sg_TableOutput: File seek failed - error = %d\n")                                          \
+    X(tm_write_failed, TPLEX_OUT_WRITE_FAILED, on_stderr,                                         \
+      "sg_TableOutput: Fatal erorr: Write byte error\n")                                          \
+    X(tm_no_memory_strings, TPLEX_OUT_NO_MEMORY_TABLES, on_stderr,                                \
+      "sg_TableOutput: Failed to malloc StringStore\n")                                           \
+    X(tm_no_memory_relocatables, TPLEX_OUT_NO_MEMORY_TABLES, on_stderr,                           \
+      "sg_TableOutput: Failed to malloc relocatables\n")                                          \
+    X(tm_unused_reference, TPLEX_OUT_UNUSED_REFERENCE, on_stderr,                                 \
+      "sg_TableOutput: Relocatable with no references %d\n")                                      \
+    X(tm_undefined_reference, TPLEX_OUT_UNDEFINED_REFERENCE, on_stderr,                           \
+      "sg_TableOutput: Relocatable with no definition\n")                                         \
+    X(tm_out_of_range, TPLEX_OUT_OUT_OF_RANGE, on_stderr,                                         \
+      "sg_TableOutput: Relocatable out of range\n")                                               \
+    X(tm_too_many_references, TPLEX_OUT_TOO_MANY_REFERENCES, on_stderr,                           \
+      "sg_TableOutput (StoreString): Failed to allocate reference\n")                             \
+    X(tm_bad_use_id, TPLEX_OUT_BAD_USE_ID, on_stderr,                                             \
+      "sg_TableOutput: Illegal cross reference id %d\n")                                          \
+    X(tm_no_memory_reloc, TPLEX_OUT_NO_MEMORY_RELOC, on_stderr,                                   \
+      "sg_TableOutput (CreateReference): Failed to malloc reloc record\n")                        \
+    X(tm_bad_target_id, TPLEX_OUT_BAD_TARGET_ID, on_stderr,                                       \
+      "sg_TableOutput: Illegal cross reference id %d\n")                                          \
+    X(tm_double_definition, TPLEX_OUT_DOUBLE_DEFINITION, on_stderr,                               \
+      "sg_TableOutput: Double definition of reference %d\n")                                      \
+    X(tm_string_too_long, TPLEX_OK, on_stderr, "sg_TableOutput (StoreString): String too long\n") \
+    X(tm_string_table_damaged, TPLEX_OUT_STRING_TABLE_DAMAGED, on_stderr,                         \
+      "sg_TableOutput: String table integrity damaged\n")                                         \
+    X(tm_no_memory_chunk, TPLEX_OUT_NO_MEMORY_CHUNK, on_stderr,                                   \
+      "sg_TableOutput (StoreString): Failed to malloc StringStore\n")
+
+enum table_message : std::uint8_t {
+#define TPLEX_TABLE_MESSAGE_NAME(name, code, where, text) name,
+    TPLEX_TABLE_MESSAGES(TPLEX_TABLE_MESSAGE_NAME)
+#undef TPLEX_TABLE_MESSAGE_NAME
+};
+
+// The one way out for the table output's messages: m with its arguments,
+// where the list says, when shown (the diagnostics switch, unless a call's
+// own flags decide). A failure (a code other than TPLEX_OK) is not made here.
+void tell(bool shown, table_message m, ...);
 // Closes the table file, if still open; later bytes then fail to reach it.
 void close_output_file();
+// The framing's moves of the stream: the table file bytes go to from now,
+// the file taken back (to be closed by the caller), and the offset set back
+// to 0 to rewrite the header in place.
+inline void write_to_file(std::FILE *file) {
+    output_stream.file = file;
+}
+inline std::FILE *take_back_file() {
+    std::FILE *file = output_stream.file;
+    output_stream.file = nullptr;
+    return file;
+}
+inline void rewind_offset() {
+    output_stream.offset = 0;
+}
 
 inline bool output_failed() {
     return output_stream.status != TPLEX_OK;
@@ -78,9 +135,9 @@ inline bool output_failed() {
 status_code failed_answer();
 // Makes code the stream's failure unless it failed before; returns code.
 status_code fail_stream(status_code code);
-// The failure of the table output: closes the file, reports the message
-// (a printf format and its arguments), and fails the stream with code.
-status_code fail_output(status_code code, const char *format, ...) TPLEX_PRINTF_FORMAT(2, 3);
+// The failure of the table output: closes the file, tells message m (with
+// its arguments) and fails the stream with m's code.
+status_code fail_output(table_message m, ...);
 // Fails the output with TPLEX_OUT_WRITE_FAILED and its message.
 status_code fail_write();
 // Writes fill bytes until the offset is a multiple of boundary (or the

@@ -48,14 +48,11 @@ void write_relocation_table(std::uint32_t s, std::uint32_t r) {
     for (std::uint32_t id = 1; id <= table_output.id_count && !output_failed(); ++id) {
         const relocatable &entry = table_output.relocatables[id - 1];
         if (entry.first_use == nullptr) {
-            fail_output(TPLEX_OUT_UNUSED_REFERENCE,
-                        "sg_TableOutput: Relocatable with no references %d\n",
-                        static_cast<int>(id - 1));
+            fail_output(tm_unused_reference, static_cast<int>(id - 1));
             return;
         }
         if (entry.target == 0) {
-            fail_output(TPLEX_OUT_UNDEFINED_REFERENCE,
-                        "sg_TableOutput: Relocatable with no definition\n");
+            fail_output(tm_undefined_reference);
             return;
         }
         // Computed wide: a string position far beyond the table must not wrap
@@ -65,7 +62,7 @@ void write_relocation_table(std::uint32_t s, std::uint32_t r) {
         for (const reloc_record *use = entry.first_use; use != nullptr && !output_failed();
              use = use->next) {
             if (use->offset >= r || target >= r) {
-                fail_output(TPLEX_OUT_OUT_OF_RANGE, "sg_TableOutput: Relocatable out of range\n");
+                fail_output(tm_out_of_range);
                 return;
             }
             WriteUInt32(use->offset);
@@ -86,8 +83,7 @@ extern "C" {
 status_code AllocateReference(uint32_t *out_id) {
     tplex::set_out(out_id, 0);
     if (table_output.relocatables == nullptr || table_output.id_count == tplex::max_references) {
-        return tplex::fail_output(TPLEX_OUT_TOO_MANY_REFERENCES,
-                                  "sg_TableOutput (StoreString): Failed to allocate reference\n");
+        return tplex::fail_output(tplex::tm_too_many_references);
     }
     tplex::set_out(out_id, ++table_output.id_count);
     return TPLEX_OK;
@@ -95,15 +91,11 @@ status_code AllocateReference(uint32_t *out_id) {
 
 status_code CreateReference(uint32_t id, uint32_t offset) {
     if (id == 0 || id > table_output.id_count) {
-        return tplex::fail_output(TPLEX_OUT_BAD_USE_ID,
-                                  "sg_TableOutput: Illegal cross reference id %d\n",
-                                  static_cast<int>(id));
+        return tplex::fail_output(tplex::tm_bad_use_id, static_cast<int>(id));
     }
     auto *use = static_cast<tplex::reloc_record *>(tplex::mem_alloc(sizeof(tplex::reloc_record)));
     if (use == nullptr) {
-        return tplex::fail_output(
-            TPLEX_OUT_NO_MEMORY_RELOC,
-            "sg_TableOutput (CreateReference): Failed to malloc reloc record\n");
+        return tplex::fail_output(tplex::tm_no_memory_reloc);
     }
     use->next = nullptr;
     use->offset = offset;
@@ -119,15 +111,11 @@ status_code CreateReference(uint32_t id, uint32_t offset) {
 
 status_code SetReferenceTarget(uint32_t id, uint32_t target, uint32_t string_flag) {
     if (id == 0 || id > table_output.id_count) {
-        return tplex::fail_output(TPLEX_OUT_BAD_TARGET_ID,
-                                  "sg_TableOutput: Illegal cross reference id %d\n",
-                                  static_cast<int>(id));
+        return tplex::fail_output(tplex::tm_bad_target_id, static_cast<int>(id));
     }
     tplex::relocatable &entry = table_output.relocatables[id - 1];
     if (entry.target != 0) {
-        return tplex::fail_output(TPLEX_OUT_DOUBLE_DEFINITION,
-                                  "sg_TableOutput: Double definition of reference %d\n",
-                                  static_cast<int>(id - 1));
+        return tplex::fail_output(tplex::tm_double_definition, static_cast<int>(id - 1));
     }
     entry.target = target;
     entry.string_flag = string_flag;

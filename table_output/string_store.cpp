@@ -15,7 +15,7 @@ namespace {
 // the file stays open and the output usable, since nothing went wrong in it.
 bool too_long(const char *text) {
     if (std::strlen(text) < chunk_size) return false;
-    report("sg_TableOutput (StoreString): String too long\n");
+    tell(output_stream.diagnostics, tm_string_too_long);
     return true;
 }
 
@@ -67,8 +67,7 @@ void write_string_table() {
     for (const byte_chunk *chunk = table_output.store.first;
          written < table_output.store.total && !output_failed(); chunk = chunk->link) {
         if (chunk == nullptr) {
-            fail_output(TPLEX_OUT_STRING_TABLE_DAMAGED,
-                        "sg_TableOutput: String table integrity damaged\n");
+            fail_output(tm_string_table_damaged);
             return;
         }
         for (std::uint32_t i = 0; i < chunk->used; ++i) PutByte(chunk->data[i]);
@@ -106,10 +105,7 @@ status_code AddToStringStore(uint32_t *out_position, const char *text) {
     if (tplex::too_long(text)) return TPLEX_OUT_STRING_TOO_LONG;
     tplex::string_store &store = table_output.store;
     uint32_t needed = static_cast<uint32_t>(std::strlen(text)) + 1;
-    auto no_room = [] {
-        return tplex::fail_output(TPLEX_OUT_NO_MEMORY_CHUNK,
-                                  "sg_TableOutput (StoreString): Failed to malloc StringStore\n");
-    };
+    auto no_room = [] { return tplex::fail_output(tplex::tm_no_memory_chunk); };
     // Positions are 32 bits wide: a string that would carry the total past
     // them fails as a store that can take no more.
     if (needed > tplex::max_offset - store.total) return no_room();

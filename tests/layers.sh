@@ -4,6 +4,8 @@
 # folders below it, in the order of TPLEX_LAYERS in CMakeLists.txt (bottom
 # first). The tool (tools/) includes the public headers and its own files
 # only. Prints every include against the order and fails if there is one.
+# Inside the library no two files include each other, directly or round a
+# loop (a file and its header count as one): tsort names every loop found.
 #
 #   tests/layers.sh [ROOT]
 set -euo pipefail
@@ -29,4 +31,13 @@ for folder in "${layers[@]}" tools; do
         done < <(grep -n '^#include "' "$file" || true)
     done
 done
+loops=$(for folder in "${layers[@]}"; do
+    for file in "$folder"/*.h "$folder"/*.cpp; do
+        [ -e "$file" ] || continue
+        sed -n 's/^#include "\(.*\)\.h"$/\1/p' "$file" | while read -r target; do
+            [ -n "${rank[${target%%/*}]:-}" ] && [ "$target" != "${file%.*}" ] && echo "${file%.*} $target"
+        done
+    done
+done | tsort 2>&1 >/dev/null | sed -n 's/^tsort: \([^-]\)/include loop: \1/p' || true)
+[ -z "$loops" ] || { echo "$loops"; faults=$((faults + 1)); }
 [ "$faults" -eq 0 ]

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # README's tables of reserved words and hash words hold what the library
 # holds: the reserved words of tplex/services.h in code order (the list the
-# keyword table is built from) and the hash word codes of tplex/lexer.h.
+# keyword table is built from) and the hash word codes of tplex/lexer.h; its
+# token table lists the operator pairs of tplex/lexer.h.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 library=$({
@@ -15,4 +16,8 @@ if [ "$library" != "$readme" ] || [ "$(wc -l <<<"$library")" != 123 ]; then
     diff <(echo "$library") <(echo "$readme") || true
     exit 1
 fi
-echo "README: the 118 reserved words and 5 hash words as the library holds them"
+# The operator pairs, in value order, as the token table lists them.
+pairs=$(sed -n "s/^ *X(op_[a-z_]*, *\([0-9]*\), *'\(.\)', *'\(.\)').*/\1 \2\3/p" include/tplex/lexer.h |
+    sort -n | awk '{ printf "%s`%s`", (NR > 1 ? " " : ""), $2 }' | sed 's/|/\\|/g')
+grep -qF "for $pairs |" README.md || { echo "README's operator pairs differ from the library's: $pairs"; exit 1; }
+echo "README: the 118 reserved words, 5 hash words and 10 operator pairs as the library holds them"

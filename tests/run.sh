@@ -111,8 +111,13 @@ lint() {
         \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format --dry-run -Werror)
     local dir="$root/build-tests/lint"
     cmake -S "$root" -B "$dir" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTPLEX_BUILD_TESTS=OFF >/dev/null
-    (cd "$root" && find "${layers[@]}" tools -name '*.cpp' \
-        ! -name '*_windows.cpp' | xargs clang-tidy -p "$dir" --quiet)
+    # clang-tidy counts the warnings it suppresses on standard error, one
+    # "N warnings generated." per file: only what it reports is shown.
+    local tidy status=0
+    tidy=$(cd "$root" && find "${layers[@]}" tools -name '*.cpp' \
+        ! -name '*_windows.cpp' | xargs clang-tidy -p "$dir" --quiet 2>&1) || status=$?
+    grep -Ev '^[0-9]+ warnings? generated\.$' <<<"$tidy" || true
+    return "$status"
 }
 
 fuzz_targets() {
@@ -120,7 +125,7 @@ fuzz_targets() {
     bash "$root/fuzz/run.sh" "${TPLEX_FUZZ_SECONDS:-60}"
 }
 
-need_packages cmake g++ make libgtest-dev pkg-config file
+need_packages cmake g++ make libgtest-dev pkg-config file tmux vim ninja-build  # tmux, vim, make, ninja: the tool's integrations
 
 what=${1:-all}
 case "$what" in

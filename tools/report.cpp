@@ -2,40 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "tplex/services.h"
 
 namespace tplex::tool {
 
 namespace {
-
-// Takes apart "\nTemplate compiler error :\nMESSAGE\nFile: PATH    Line: N\nSOURCE".
-Diagnostic parse_diagnostic(const std::string &text) {
-    static const std::string header = "Template compiler error :\n";
-    static const std::string file_tag = "File: ";
-    static const std::string line_tag = "    Line: ";
-    Diagnostic d;
-    std::size_t pos = text.find(header);
-    pos = pos == std::string::npos ? 0 : pos + header.size();
-    std::size_t end = text.find('\n', pos);
-    d.message = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    if (end == std::string::npos || text.compare(end + 1, file_tag.size(), file_tag) != 0) return d;
-    const std::size_t path_start = end + 1 + file_tag.size();
-    const std::size_t line_end = text.find('\n', path_start);
-    const std::string position = text.substr(
-        path_start, line_end == std::string::npos ? std::string::npos : line_end - path_start);
-    const std::size_t tag = position.rfind(line_tag);
-    if (tag == std::string::npos) return d;
-    d.has_position = true;
-    d.file = position.substr(0, tag);
-    d.line = std::strtol(position.c_str() + tag + line_tag.size(), nullptr, 10);
-    if (line_end != std::string::npos) {
-        d.source = text.substr(line_end + 1);
-        while (!d.source.empty() && (d.source.back() == '\n' || d.source.back() == '\r'))
-            d.source.pop_back();
-    }
-    return d;
-}
 
 // The length of the well-formed UTF-8 sequence at text[i] (2 to 4), or 0
 // when the byte there (at or above 0x80) starts none: no overlong forms,
@@ -116,9 +89,18 @@ std::string escaped(const std::string &text, const char *other, bool utf8_as_is)
 }  // namespace
 
 Diagnostic diagnostic_of(status_code code) {
-    char text[TPLEX_DIAGNOSTIC_SIZE];
-    const std::size_t n = sg_FormatError(code, text, sizeof text);
-    return parse_diagnostic(std::string(text, n < sizeof text ? n : sizeof text - 1));
+    static tplex_diagnostic record;  // 5 KiB: not on the stack of every failure
+    Diagnostic d;
+    d.code = code;
+    if (tplex_diagnose(code, &record) != 0) return d;
+    d.message = record.message;
+    d.has_position = record.has_position != 0;
+    d.file = record.path;
+    d.line = static_cast<long>(record.line);
+    d.column = record.column;
+    d.source_column = record.source_column;
+    d.source = record.source;
+    return d;
 }
 
 void print_table_summary(const table_check &c, std::FILE *out) {
@@ -185,26 +167,11 @@ bool kind_has_value(std::uint16_t kind) {
 
 std::string operator_spelling(std::int32_t value) {
     switch (value) {
-        case op_slash_equal:
-            return "/=";
-        case op_or_or:
-            return "||";
-        case op_and_and:
-            return "&&";
-        case op_less_equal:
-            return "<=";
-        case op_greater_equal:
-            return ">=";
-        case op_shift_left:
-            return "<<";
-        case op_shift_right:
-            return ">>";
-        case op_dot_dot:
-            return "..";
-        case op_xor_xor:
-            return "^^";
-        case op_not_equal:
-            return "!=";
+#define TPLEX_PAIR_NAME(name, pair_value, c1, c2) \
+    case name:                                    \
+        return std::string{c1, c2};
+        TPLEX_OPERATOR_PAIRS(TPLEX_PAIR_NAME)
+#undef TPLEX_PAIR_NAME
         default:
             return std::string(1, static_cast<char>(value & 0xFF));
     }
@@ -216,6 +183,28 @@ std::string quoted(const std::string &text) {
 
 std::string json_string(const std::string &text) {
     return escaped(text, "\\u%04x", true);
+}
+
+std::string terminal_safe(const std::string &text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+        const bool utf8_c1 = c == 0xC2 && next >= 0x80 && next <= 0x9F;
+        if ((c >= 32 && c != 127 && (c < 0x80 || c > 0x9F) && !utf8_c1) || c == '\t') {
+            out += text[i];
+            continue;
+        }
+        char code[8];
+        std::snprintf(code, sizeof code, "\\x%02x", c);
+        out += code;
+        if (utf8_c1) {
+            std::snprintf(code, sizeof code, "\\x%02x", next);
+            out += code;
+            ++i;
+        }
+    }
+    return out;
 }
 
 std::string display_path(std::string path) {

@@ -5,6 +5,7 @@
 #ifndef TPLEX_TOOLS_REPORT_H
 #define TPLEX_TOOLS_REPORT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,18 +15,39 @@
 
 namespace tplex::tool {
 
-// What sg_DisplayError printed for one failure.
+// One failure, from the library's record (tplex_diagnose): what
+// sg_DisplayError prints, in fields.
 struct Diagnostic {
-    std::string message;        // its message line ("Bad Character", "unspecified error: ...")
-    bool has_position = false;  // false for a code printed without one
-    std::string file;           // the "File:" of the diagnostic
-    long line = 0;              // its "Line:"
-    std::string source;         // the source line it showed, without its line feed
+    status_code code = 0;
+    std::string message;              // "Bad Character", "unspecified error: ..."
+    bool has_position = false;        // false for a code printed without one
+    std::string file;                 // the file being read
+    long line = 0;                    // its true line
+    unsigned long column = 0;         // where the failing token starts (1 = the first)
+    unsigned long source_column = 1;  // the column of source's first character
+    std::string source;               // the line (or piece) shown, without its line feed
+    std::string cause;                // why, when the code alone does not say (the tool's)
 };
 
-// The diagnostic sg_DisplayError(code) would print (sg_FormatError), taken
-// apart.
+// The diagnostic of code at the current position; column is where reading
+// stopped, until the caller knows better.
 Diagnostic diagnostic_of(status_code code);
+
+// Where the failing token starts in a line: the first character after
+// from (where the token before it ended) that is no blank and begins no
+// comment closed before read (where reading stopped); for a failure inside
+// a name's body (nothing read from the line since from), the name that
+// ends at read.
+std::size_t failing_token_start(const std::string &line, std::size_t from, std::size_t read,
+                                bool from_body);
+
+// How a command prints its failures: as C compilers do (FILE:LINE:COLUMN:
+// error:, the line and a caret), as sg_DisplayError does, or as JSON lines.
+enum class FailureStyle { compiler, classic, json };
+void print_diagnostic(const Diagnostic &d, FailureStyle style, std::FILE *out);
+// A warning in the same style (FILE:LINE: warning: WHAT).
+void print_warning(const std::string &file, unsigned long line, const std::string &what,
+                   FailureStyle style, std::FILE *out);
 
 // The tool's name of a token kind ("identifier", "reserved-word", ...).
 std::string kind_name(std::uint16_t kind);
@@ -46,6 +68,11 @@ std::string json_string(const std::string &text);
 // A path as the tool shows it: with "/" for "\" on a POSIX host, where
 // the library keeps the Windows separator in its frames.
 std::string display_path(std::string path);
+
+// Text with every control byte (below 32 but the tab, 127, and the C1
+// controls 128 to 159 on their own or as UTF-8) written as \xNN, so that
+// no source line can drive the terminal it is shown on.
+std::string terminal_safe(const std::string &text);
 
 // "0xd3470207": a status code as lower-case hexadecimal.
 std::string hex_code(status_code code);

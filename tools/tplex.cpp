@@ -9,8 +9,6 @@
 // 1 the input had failures (a damaged table file, or check --strict with
 // warnings), 2 a usage error, a file or option that the lexer refused, or
 // standard output that could not be written.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +24,12 @@
 #define tool_isatty isatty
 #endif
 
+#include "commands.h"
 #include "report.h"
 #include "tplex/lexer.h"
 #include "tplex/services.h"
 #include "tplex/table_output.h"
+#include "warnings.h"
 
 namespace tplex::tool {
 namespace {
@@ -62,15 +62,20 @@ struct Options {
     bool json = false;                                  // tokens --json
     bool all = false;                                   // dict --all
     bool strict = false;                                // check --strict
+    bool classic = false;                               // --classic
+    std::string target;                                 // deps --target
+    std::string output;                                 // deps -o
     unsigned long max_failures = default_max_failures;  // 0: no limit
 };
 
 // What a command accepts besides FILE.
 enum CommandOptions : unsigned {
-    takes_lexing = 1,  // -I, -D and --max-failures
-    takes_json = 2,    // --json
-    takes_all = 4,     // --all
-    takes_strict = 8,  // --strict
+    takes_lexing = 1,    // -I, -D and --max-failures
+    takes_json = 2,      // --json
+    takes_all = 4,       // --all
+    takes_strict = 8,    // --strict
+    takes_classic = 16,  // --classic
+    takes_deps = 32,     // --target and -o
 };
 
 struct Command {
@@ -84,30 +89,37 @@ struct Command {
 const char *const lexing_options =
     "  -I DIR      search DIR for #include files (up to 9, in order); with none,\n"
     "              included names are opened relative to the current directory\n"
-    "  -D NAME     predefine NAME, as #define NAME would (case does not matter)\n"
+    "  -D NAME     predefine NAME, as #define NAME would (case does not matter): a\n"
+    "              letter, then letters, digits and '_', up to 128 characters\n"
     "  --max-failures N\n"
     "              print at most N failures (default 100, 0 for no limit); the\n"
     "              rest are counted, and the exit status is 1 all the same\n";
 const char *const help_option = "  -h, --help  show this help\n";
 
 void print_general_usage(std::FILE *out) {
-    std::fprintf(out,
-                 "usage: tplex tokens [--json] [-I DIR]... [-D NAME]... FILE\n"
-                 "       tplex dict [--all] [-I DIR]... [-D NAME]... FILE\n"
-                 "       tplex check [--strict] [-I DIR]... [-D NAME]... FILE\n"
-                 "       tplex table FILE\n"
-                 "       tplex --version | --help\n"
-                 "\n"
-                 "Drives the tplex lexer over FILE as the template compiler's parser does.\n"
-                 "\n"
-                 "  tokens   print the token stream, one token or failure per line\n"
-                 "  dict     lex FILE, then list the symbol dictionary\n"
-                 "  check    lex FILE once, print each failure, warnings and the count\n"
-                 "  table    check a table file (raw or hex text) and summarise it\n"
-                 "\n"
-                 "Run 'tplex COMMAND --help' for the options of a command.\n"
-                 "Exit status: 0 no failure, 1 the input had failures, 2 usage or I/O error.\n"
-                 "Paths are shown with '/' on POSIX hosts.\n");
+    std::fprintf(
+        out,
+        "usage: tplex tokens [--json] [--max-failures N] [-I DIR]... [-D NAME]... FILE\n"
+        "       tplex dict [--all] [--classic] [--max-failures N] [-I DIR]... [-D NAME]... FILE\n"
+        "       tplex check [--strict] [--classic|--json] [--max-failures N] [-I DIR]...\n"
+        "                   [-D NAME]... FILE\n"
+        "       tplex deps [--target NAME] [-o DEPFILE] [-I DIR]... [-D NAME]... FILE\n"
+        "       tplex expand [-I DIR]... [-D NAME]... FILE\n"
+        "       tplex table FILE\n"
+        "       tplex --version | --help\n"
+        "\n"
+        "Drives the tplex lexer over FILE as the template compiler's parser does.\n"
+        "\n"
+        "  tokens   print the token stream, one token or failure per line\n"
+        "  dict     lex FILE, then list the symbol dictionary\n"
+        "  check    lex FILE once, print each failure, warnings and the count\n"
+        "  deps     write a make rule: FILE's target depends on every file it reads\n"
+        "  expand   write the text the parser gets, defines and includes done\n"
+        "  table    check a table file (raw or hex text) and summarise it\n"
+        "\n"
+        "Run 'tplex COMMAND --help' for the options of a command.\n"
+        "Exit status: 0 no failure, 1 the input had failures, 2 usage or I/O error.\n"
+        "Paths are shown with '/' on POSIX hosts.\n");
 }
 
 int usage_error(const char *command, const std::string &what) {
@@ -151,6 +163,10 @@ int parse_options(const Command &cmd, int argc, char **argv, Options &opt) {
                     value = argv[++i];
                 }
                 if (value.empty()) return usage_error(cmd.name, arg + " needs a value");
+                const std::string problem = arg[1] == 'D' ? define_name_problem(value) : "";
+                if (!problem.empty())
+                    return usage_error(
+                        cmd.name, "-D '" + terminal_safe(value) + "' is not a name: " + problem);
                 (arg[1] == 'I' ? opt.include_dirs : opt.defines).push_back(value);
             } else if ((cmd.options & takes_lexing) != 0 &&
                        arg.compare(0, max_failures_option.size(), max_failures_option) == 0 &&
@@ -163,6 +179,12 @@ int parse_options(const Command &cmd, int argc, char **argv, Options &opt) {
                     value = argv[++i];
                 if (!parse_count(value, opt.max_failures))
                     return usage_error(cmd.name, "--max-failures needs a count (0 to 999999999)");
+            } else if ((cmd.options & takes_deps) != 0 && (arg == "--target" || arg == "-o")) {
+                if (i + 1 >= argc || argv[i + 1][0] == '\0')
+                    return usage_error(cmd.name, arg + " needs a value");
+                (arg == "-o" ? opt.output : opt.target) = argv[++i];
+            } else if (arg == "--classic" && (cmd.options & takes_classic) != 0) {
+                opt.classic = true;
             } else if (arg == "--strict" && (cmd.options & takes_strict) != 0) {
                 opt.strict = true;
             } else if (arg == "--json" && (cmd.options & takes_json) != 0) {
@@ -185,28 +207,6 @@ int parse_options(const Command &cmd, int argc, char **argv, Options &opt) {
 // ---------------------------------------------------------------------------
 // One lexing session: the parser's calling order
 // ---------------------------------------------------------------------------
-
-// Why a file could not be opened, in terms the user can act on: the
-// library's status code says only that it failed. Empty when the file can
-// be opened now (the library's code is then the whole story).
-std::string open_failure_reason(const std::string &name) {
-    if (name.size() > TPLEX_PATH_SIZE - 1) {
-        return "the name is longer than the " + std::to_string(TPLEX_PATH_SIZE - 1) +
-               " characters a path may have";
-    }
-    // Opened as the library opens it: "\" is a separator on every host.
-    const std::string host = display_path(name);
-    struct stat st {};
-    if (stat(host.c_str(), &st) != 0) {
-        if (errno != ENOENT) return std::strerror(errno);
-        return name == "-" ? "not found; standard input is not read, name a file" : "not found";
-    }
-    if (S_ISDIR(st.st_mode)) return "is a directory";
-    std::FILE *file = std::fopen(host.c_str(), "r");
-    if (file == nullptr) return errno == EACCES ? "permission denied" : std::strerror(errno);
-    std::fclose(file);
-    return "";
-}
 
 class Session {
 public:
@@ -244,6 +244,7 @@ public:
         if (opened < 0)
             return io_error("cannot open " + opt.file, open_failure_reason(opt.file), opened);
         main_file_ = opt.file;
+        cause_context_.include_dirs = opt.include_dirs;
         for (const std::string &dir : opt.include_dirs) {
             const status_code added = ::add_include_dir(dir.c_str());
             if (added < 0) return io_error("-I " + dir, "", added);
@@ -257,19 +258,43 @@ public:
     // At the end of input no file is open any more: the main file, the last
     // one closed, at its last line.
     std::string file() const { return *depth_ >= 1 ? frames_[*depth_].path : main_file_; }
-    unsigned long line() const { return static_cast<std::uint32_t>(frame().line_no + 1u); }
+    // The line as the file counts it: a line longer than 4999 characters,
+    // which the lexer reads in pieces, counts once.
+    unsigned long line() const {
+        std::uint32_t l = 0;
+        tplex_frame_position(*depth_ >= 1 ? *depth_ : 1, &l, nullptr);
+        return l;
+    }
 
-    // The diagnostic of a failure. Where the library shows no file (at the
-    // end of input), the position and line are those of file() and line().
+    // Where reading stands before a call: where the token before ends.
+    void mark() {
+        const source_frame &f = frame();
+        mark_ = {*depth_, f.line_no, f.read_pos};
+    }
+
+    // The diagnostic of a failure, its column where the failing token
+    // starts. Where the library shows no file (at the end of input), the
+    // position and line are those of file() and the main file's last line.
     Diagnostic diagnose(status_code code) const {
         Diagnostic d = diagnostic_of(code);
-        if (!d.has_position || d.file.empty()) {
-            d.has_position = true;
+        cause_context_.token = token_;
+        d.cause = failure_cause(code, d, cause_context_);
+        if (!d.has_position) return d;
+        const source_frame &f = frame();
+        if (d.file.empty()) {
             d.file = file();
-            d.line = static_cast<long>(line());
-            d.source = frame().line_text;
+            std::uint32_t true_line = 0, column = 0;
+            tplex_frame_position(1, &true_line, &column);
+            d.line = static_cast<long>(true_line);
+            d.source_column = column - f.read_pos;
+            d.source = f.line_text;
             while (!d.source.empty() && d.source.back() == '\n') d.source.pop_back();
         }
+        const bool same_line =
+            mark_.depth == (*depth_ >= 1 ? *depth_ : 1) && mark_.line_no == f.line_no;
+        d.column = d.source_column + failing_token_start(d.source, same_line ? mark_.read_pos : 0,
+                                                         f.read_pos,
+                                                         same_line && mark_.read_pos == f.read_pos);
         return d;
     }
 
@@ -288,11 +313,18 @@ private:
         return exit_usage;
     }
 
+    struct Mark {
+        int16_t depth;
+        std::uint32_t line_no;
+        std::uint16_t read_pos;
+    };
+    Mark mark_{0, 0, 0};
     bool initialised_ = false;
     token_record *token_ = nullptr;
     source_frame *frames_ = nullptr;
     int16_t *depth_ = nullptr;
     std::string main_file_;
+    mutable CauseContext cause_context_{};
 };
 
 // Counts a failure repeated at the same place with no token in between.
@@ -321,7 +353,7 @@ private:
 void report_stuck(const std::string &file, unsigned long line) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s:%lu: the same failure came %lu times without progress; stopped\n",
-                 program, display_path(file).c_str(), line, stuck_limit);
+                 program, terminal_safe(display_path(file)).c_str(), line, stuck_limit);
 }
 
 // What the language lets pass without a failure but is nearly always a
@@ -335,6 +367,7 @@ public:
     void poll() {
         tplex_place ended;
         std::uint32_t opened_line = 0;
+        for (const Loss &loss : losses_.poll()) add_loss(loss);
         const std::uint32_t seen = tplex_comments_past_file_end(&ended, &opened_line);
         if (seen == comments_seen_) return;
         comments_seen_ = seen;
@@ -354,15 +387,30 @@ public:
             add(p.path, p.line, "#ifdef/#ifndef region still open at the end of input");
     }
 
-    const std::vector<std::string> &lines() const { return lines_; }
+    struct Warning {
+        std::string file;
+        unsigned long line;
+        std::string what;
+    };
+    const std::vector<Warning> &lines() const { return lines_; }
+    // A read error ended a file early: an I/O error, not a warning.
+    const std::vector<std::string> &read_errors() const { return read_errors_; }
 
 private:
     void add(const char *path, unsigned long line, const std::string &what) {
-        lines_.push_back(display_path(path) + ":" + std::to_string(line) + ": warning: " + what);
+        lines_.push_back({path, line, what});
+    }
+    void add_loss(const Loss &loss) {
+        if (loss.kind == tplex_loss_read_error)
+            read_errors_.push_back(read_error_text(loss));
+        else
+            add(loss.place.path, loss.place.line, loss_text(loss));
     }
 
+    LossWatch losses_;
+    std::vector<std::string> read_errors_;
     std::uint32_t comments_seen_;
-    std::vector<std::string> lines_;
+    std::vector<Warning> lines_;
 };
 
 // Failures printed up to the --max-failures limit; the rest only counted.
@@ -393,6 +441,7 @@ void lex_all(Session &session, FailureLog &log, Warnings *warnings, OnToken on_t
              OnFailure on_failure) {
     StuckGuard guard;
     while (std::ferror(stdout) == 0) {
+        session.mark();
         const status_code r = sc_next_token();
         if (warnings != nullptr) warnings->poll();
         if (r < 0) {
@@ -410,6 +459,15 @@ void lex_all(Session &session, FailureLog &log, Warnings *warnings, OnToken on_t
             break;
         }
     }
+}
+
+// Prints on standard error each read error that ended a file early; true
+// when there was one (the exit status is then 2).
+bool report_read_errors(const Warnings &warnings) {
+    std::fflush(stdout);
+    for (const std::string &line : warnings.read_errors())
+        std::fprintf(stderr, "%s: %s\n", program, line.c_str());
+    return !warnings.read_errors().empty();
 }
 
 // ---------------------------------------------------------------------------
@@ -442,12 +500,14 @@ void print_token(const Session &s, bool json) {
 void print_failure(const Diagnostic &d, status_code code, bool json) {
     const std::string file = display_path(d.file);
     if (json) {
-        std::printf("{\"file\":%s,\"line\":%ld,\"failure\":%s,\"message\":%s,\"source\":%s}\n",
+        std::printf("{\"file\":%s,\"line\":%ld,\"failure\":%s,\"message\":%s,\"source\":%s%s}\n",
                     json_string(file).c_str(), d.line, json_string(hex_code(code)).c_str(),
-                    json_string(d.message).c_str(), json_string(d.source).c_str());
+                    json_string(d.message).c_str(), json_string(d.source).c_str(),
+                    d.cause.empty() ? "" : (",\"cause\":" + json_string(d.cause)).c_str());
     } else {
-        std::printf("%s:%ld: %-15s %11s %s\n", file.c_str(), d.line, "FAILURE",
-                    hex_code(code).c_str(), quoted(d.message).c_str());
+        std::printf("%s:%ld: %-15s %11s %s%s\n", file.c_str(), d.line, "FAILURE",
+                    hex_code(code).c_str(), quoted(d.message).c_str(),
+                    d.cause.empty() ? "" : (": " + d.cause).c_str());
     }
 }
 
@@ -456,15 +516,17 @@ int run_tokens(const Options &opt) {
     const int status = session.open(opt);
     if (status >= 0) return status;
     FailureLog log(opt.max_failures);
+    Warnings warnings;
     lex_all(
-        session, log, nullptr, [&](const Session &s) { print_token(s, opt.json); },
+        session, log, &warnings, [&](const Session &s) { print_token(s, opt.json); },
         [&](const Diagnostic &d, status_code code) { print_failure(d, code, opt.json); });
     // Standard output carries tokens only (one JSON object a line with
     // --json): the count of the rest goes to standard error.
-    if (log.hidden() > 0) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s: %s\n", program, log.hidden_note().c_str());
-    }
+    std::fflush(stdout);
+    if (log.hidden() > 0) std::fprintf(stderr, "%s: %s\n", program, log.hidden_note().c_str());
+    for (const auto &w : warnings.lines())
+        print_warning(w.file, w.line, w.what, FailureStyle::compiler, stderr);
+    if (report_read_errors(warnings)) return exit_usage;
     return log.count() == 0 ? exit_clean : exit_failures;
 }
 
@@ -472,21 +534,26 @@ int run_tokens(const Options &opt) {
 // tplex check and tplex dict
 // ---------------------------------------------------------------------------
 
-// A failure in the form sg_DisplayError prints it, with the tool's path.
-void display_failure(const Diagnostic &d) {
-    std::printf("\nTemplate compiler error :\n%s", d.message.c_str());
-    if (d.has_position)
-        std::printf("\nFile: %s    Line: %ld\n%s%s", display_path(d.file).c_str(), d.line,
-                    d.source.c_str(), d.source.empty() ? "" : "\n");
+FailureStyle style_of(const Options &opt) {
+    return opt.json      ? FailureStyle::json
+           : opt.classic ? FailureStyle::classic
+                         : FailureStyle::compiler;
 }
 
 // Lexes to the end, displaying each failure the log admits, then the count
 // of those it did not.
-void lex_and_display(Session &session, FailureLog &log, Warnings *warnings) {
+void lex_and_display(Session &session, FailureLog &log, Warnings *warnings, FailureStyle style) {
     lex_all(
         session, log, warnings, [](const Session &) {},
-        [](const Diagnostic &d, status_code) { display_failure(d); });
-    if (log.hidden() > 0) std::printf("\n... %s\n", log.hidden_note().c_str());
+        [style](const Diagnostic &d, status_code) { print_diagnostic(d, style, stdout); });
+    if (log.hidden() == 0) return;
+    if (style == FailureStyle::json) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", program, log.hidden_note().c_str());
+    } else {
+        std::printf("%s... %s\n", style == FailureStyle::classic ? "\n" : "",
+                    log.hidden_note().c_str());
+    }
 }
 
 int run_check(const Options &opt) {
@@ -495,17 +562,24 @@ int run_check(const Options &opt) {
     if (status >= 0) return status;
     FailureLog log(opt.max_failures);
     Warnings warnings;
-    lex_and_display(session, log, &warnings);
+    const FailureStyle style = style_of(opt);
+    lex_and_display(session, log, &warnings, style);
     // The end of a pass, as the parser ends it.
     if (dict_check() < 0) log.add_unprinted();
     const std::size_t warned = warnings.lines().size();
-    if (warned > 0) std::printf("\n");
-    for (const std::string &line : warnings.lines()) std::printf("%s\n", line.c_str());
-    std::printf("\n%s: %lu failure%s", display_path(opt.file).c_str(), log.count(),
-                log.count() == 1 ? "" : "s");
+    const bool classic = style == FailureStyle::classic;
+    if (warned > 0 && classic) std::printf("\n");
+    for (const auto &w : warnings.lines()) print_warning(w.file, w.line, w.what, style, stdout);
+    // With --json, standard output carries the JSON lines only.
+    std::FILE *summary = style == FailureStyle::json ? stderr : stdout;
+    if (summary == stderr) std::fflush(stdout);
+    std::fprintf(summary, "%s%s: %lu failure%s", classic ? "\n" : "",
+                 display_path(opt.file).c_str(), log.count(), log.count() == 1 ? "" : "s");
     if (warned > 0)
-        std::printf(", %lu warning%s", static_cast<unsigned long>(warned), warned == 1 ? "" : "s");
-    std::printf("\n");
+        std::fprintf(summary, ", %lu warning%s", static_cast<unsigned long>(warned),
+                     warned == 1 ? "" : "s");
+    std::fprintf(summary, "\n");
+    if (report_read_errors(warnings)) return exit_usage;
     if (log.count() > 0 || (opt.strict && warned > 0)) return exit_failures;
     return exit_clean;
 }
@@ -515,11 +589,85 @@ int run_dict(const Options &opt) {
     const int status = session.open(opt);
     if (status >= 0) return status;
     FailureLog log(opt.max_failures);
-    lex_and_display(session, log, nullptr);
+    Warnings warnings;
+    const FailureStyle style = style_of(opt);
+    lex_and_display(session, log, &warnings, style);
+    if (!warnings.lines().empty() && style == FailureStyle::classic) std::printf("\n");
+    for (const auto &w : warnings.lines()) print_warning(w.file, w.line, w.what, style, stdout);
     // The listing waits for a key every ten lines only where someone sees
     // its prompt and can press one: a prompt in a file or a pipe is noise,
     // and a wait on a terminal whose output goes elsewhere looks like a hang.
-    tplex_dict_list(opt.all ? 1 : 0, tool_isatty(0) != 0 && tool_isatty(1) != 0);
+    if (tool_isatty(0) != 0 && tool_isatty(1) != 0)
+        list_dictionary_paged(opt.all);
+    else
+        tplex_dict_list(opt.all ? 1 : 0, 0);
+    if (report_read_errors(warnings)) return exit_usage;
+    return log.count() == 0 ? exit_clean : exit_failures;
+}
+
+// ---------------------------------------------------------------------------
+// tplex deps and tplex expand: standard output carries the rule or the text,
+// so failures go to standard error, in check's form
+// ---------------------------------------------------------------------------
+
+void report_hidden(const FailureLog &log) {
+    if (log.hidden() > 0) std::fprintf(stderr, "%s: %s\n", program, log.hidden_note().c_str());
+}
+
+int run_deps(const Options &opt) {
+    Session session;
+    const int status = session.open(opt);
+    if (status >= 0) return status;
+    FailureLog log(opt.max_failures);
+    const FailureStyle style = opt.classic ? FailureStyle::classic : FailureStyle::compiler;
+    lex_all(
+        session, log, nullptr, [](const Session &) {},
+        [&](const Diagnostic &d, status_code) {
+            std::fflush(stdout);
+            print_diagnostic(d, style, stderr);
+        });
+    report_hidden(log);
+    DependencyList deps;
+    const bool complete = deps.collect();
+    if (!complete) {
+        std::fprintf(stderr, "%s: more than the %d files the lexer lists were opened; no rule\n",
+                     program, TPLEX_OPENED_FILES);
+        return exit_usage;
+    }
+    const std::string rule =
+        deps.make_rule(opt.target.empty() ? default_target(opt.file) : opt.target);
+    if (opt.output.empty()) {
+        std::fputs(rule.c_str(), stdout);
+    } else {
+        const std::string failed = write_whole(opt.output, rule);
+        if (!failed.empty()) {
+            std::fprintf(stderr, "%s: %s\n", program, failed.c_str());
+            return exit_usage;
+        }
+    }
+    return log.count() == 0 ? exit_clean : exit_failures;
+}
+
+int run_expand(const Options &opt) {
+    Session session;
+    const int status = session.open(opt);
+    if (status >= 0) return status;
+    FailureLog log(opt.max_failures);
+    const FailureStyle style = opt.classic ? FailureStyle::classic : FailureStyle::compiler;
+    Expansion text(display_path(opt.file));
+    lex_all(
+        session, log, nullptr,
+        [&](const Session &s) {
+            if (s.token().kind != tk_end_of_input)
+                text.add(s.token(), display_path(s.file()), s.line());
+        },
+        [&](const Diagnostic &d, status_code) {
+            std::fflush(stdout);
+            print_diagnostic(d, style, stderr);
+        });
+    text.finish();
+    std::fflush(stdout);
+    report_hidden(log);
     return log.count() == 0 ? exit_clean : exit_failures;
 }
 
@@ -568,7 +716,7 @@ int run_table(const Options &opt) {
 // ---------------------------------------------------------------------------
 
 const Command commands[] = {
-    {"tokens", "tokens [--json] [-I DIR]... [-D NAME]... FILE",
+    {"tokens", "tokens [--json] [--max-failures N] [-I DIR]... [-D NAME]... FILE",
      "Prints the token stream of FILE, one line per token:\n"
      "  FILE:LINE: KIND VALUE \"TEXT\"\n"
      "LINE is where the token ends. VALUE is '-' for kinds that carry none; an\n"
@@ -576,7 +724,8 @@ const Command commands[] = {
      "position, code and message that sg_DisplayError gives:\n"
      "  FILE:LINE: FAILURE 0xd3470207 \"Bad Character\"\n"
      "and the stream goes on after it, as the lexer allows. Failures past the\n"
-     "--max-failures limit are counted on standard error.\n"
+     "--max-failures limit are counted on standard error, and so are warnings\n"
+     "(see tplex check --help).\n"
      "\n"
      "  --json      one JSON object per line instead: {file, line, kind, name,\n"
      "              value, text} for a token, {file, line, failure, message,\n"
@@ -584,24 +733,67 @@ const Command commands[] = {
      "              not part of well-formed UTF-8 is written as \\udcXX\n"
      "              (0xDC00 plus the byte), so it can be recovered\n",
      takes_lexing | takes_json, run_tokens},
-    {"dict", "dict [--all] [-I DIR]... [-D NAME]... FILE",
+    {"dict", "dict [--all] [--classic] [--max-failures N] [-I DIR]... [-D NAME]... FILE",
      "Lexes FILE (declaring nothing; failures are printed as check prints\n"
-     "them), then lists the symbol dictionary: slot, kind, name. The listing\n"
-     "pauses for a key every ten lines when standard input and standard output\n"
-     "are both terminals, and otherwise runs straight through with no prompt.\n"
+     "them, then warnings), then lists the symbol dictionary: slot, kind, name.\n"
+     "The listing pauses every ten lines when standard input and standard output\n"
+     "are both terminals (any key goes on, q ends the listing), and otherwise\n"
+     "runs straight through with no prompt.\n"
      "\n"
-     "  --all       list the reserved words and hash words too\n",
-     takes_lexing | takes_all, run_dict},
-    {"check", "check [--strict] [-I DIR]... [-D NAME]... FILE",
+     "  --all       list the reserved words and hash words too\n"
+     "  --classic   print each failure in the form sg_DisplayError gives it\n",
+     takes_lexing | takes_all | takes_classic, run_dict},
+    {"check",
+     "check [--strict] [--classic|--json] [--max-failures N] [-I DIR]... [-D NAME]... FILE",
      "Lexes FILE once, as one pass of the compiler would, and prints each failure\n"
-     "in the form sg_DisplayError gives it (a failure at the end of input shows\n"
-     "the main file's last line), then warnings, then the number of failures.\n"
-     "Warnings name what the language allows but is nearly always a mistake:\n"
+     "as C compilers do, the line and a caret under the column below it\n"
+     "(a failure at the end of input shows the main file's last line):\n"
+     "  FILE:LINE:COLUMN: error: MESSAGE [CODE]\n"
+     "then warnings, then the number of failures. LINE is the file's own line,\n"
+     "also after a line longer than 4999 characters (which the lexer reads in\n"
+     "pieces); COLUMN (from 1, in bytes) is where the failing token starts, or\n"
+     "where the name stands whose body holds it. Control bytes in the source\n"
+     "line are written as \\xNN; a 'Why:' line follows where the code alone\n"
+     "does not say. Warnings name what the language allows but is nearly always\n"
+     "a mistake, and what the lexer had to cut or drop from the file:\n"
      "  FILE:LINE: warning: #ifdef/#ifndef region still open at the end of input\n"
      "  FILE:LINE: warning: /* comment still open at the end of the file\n"
+     "  FILE:LINE: warning: word longer than 128 characters cut to its first 128\n"
+     "  FILE:LINE: warning: string longer than 2499 characters cut to its first 2499\n"
+     "  FILE:LINE: warning: NUL byte in the line: the rest of the line is not read\n"
+     "  FILE:LINE: warning: byte 0xFF in the line: the lexer reads it as the end of input\n"
+     "  FILE:LINE: warning: line longer than 4999 characters read in pieces: ...\n"
+     "A read error that ends a file early is an I/O error (exit status 2).\n"
      "\n"
-     "  --strict    warnings make the exit status 1, as failures do\n",
-     takes_lexing | takes_strict, run_check},
+     "  --strict    warnings make the exit status 1, as failures do\n"
+     "  --classic   print each failure in the form sg_DisplayError gives it\n"
+     "  --json      one JSON object per line instead: {file, line, column,\n"
+     "              severity, code, message}, for failures and warnings; the\n"
+     "              count goes to standard error\n",
+     takes_lexing | takes_strict | takes_classic | takes_json, run_check},
+    {"deps", "deps [--target NAME] [-o DEPFILE] [-I DIR]... [-D NAME]... FILE",
+     "Lexes FILE once and writes a make rule: the target depends on FILE and on\n"
+     "every file it includes (each once, in the order opened, the paths as they\n"
+     "were found), with an empty rule for each included file, as C compilers\n"
+     "write with -MD -MP. Blanks, '$' and '#' in paths are escaped for make.\n"
+     "Failures go to standard error as check prints them; the rule still lists\n"
+     "every file opened, and the exit status is check's.\n"
+     "\n"
+     "  --target NAME  the rule's target (default: FILE with the extension .tbl)\n"
+     "  -o DEPFILE     write the rule to DEPFILE, whole or not at all\n"
+     "  --classic      failures in the form sg_DisplayError gives them\n",
+     takes_lexing | takes_deps | takes_classic, run_deps},
+    {"expand", "expand [-I DIR]... [-D NAME]... FILE",
+     "Writes the text the parser gets from FILE: every token it is handed,\n"
+     "spelled so that it lexes back to the same token, the tokens of one source\n"
+     "line on one line, and '// FILE:LINE' wherever the file or the line jumps.\n"
+     "Comments, directives and switched-off regions are gone (a name defined\n"
+     "without a body keeps its #define, before the first line that uses it).\n"
+     "Failures go to standard error as check prints them, the failing token\n"
+     "left out, and the exit status is 1.\n"
+     "\n"
+     "  --classic   failures in the form sg_DisplayError gives them\n",
+     takes_lexing | takes_classic, run_expand},
     {"table", "table FILE",
      "Checks a table file written by the table output module, raw or as hex\n"
      "text: the header, the string table and every relocation entry. A sound\n"

@@ -63,59 +63,112 @@ typedef int32_t status_code;
 
 #define TPLEX_OK 0
 
-/* Lexer, preprocessor, dictionary and source files; the texts are those of
- * sg_GetError(). Codes marked "caller" are never returned by the library:
+/* Lexer, preprocessor, dictionary and source files; their texts are those
+ * of TPLEX_STATUS_TEXTS below. Codes marked "caller" are never returned by the library:
  * they belong to the parser, which shares the message catalogue. */
-#define TPLEX_GENERAL_FAILURE          TPLEX_STATUS(0xD3470201u) /* caller: "General Failure Code" */
-#define TPLEX_DISASTER                 TPLEX_STATUS(0xD3470202u) /* "Disaster Failure Code" */
-#define TPLEX_UNDECLARED_IDENTIFIER    TPLEX_STATUS(0xD3470203u) /* "Undeclared Identifier Used" */
-#define TPLEX_END_OF_LINE_IN_STRING    TPLEX_STATUS(0xD3470204u) /* "End of Line in String" */
-#define TPLEX_BAD_PDF_STRING           TPLEX_STATUS(0xD3470205u) /* "Bad PDF String" */
-#define TPLEX_END_OF_LINE_IN_CHAR      TPLEX_STATUS(0xD3470206u) /* "End of Line in Character" */
-#define TPLEX_BAD_CHARACTER            TPLEX_STATUS(0xD3470207u) /* "Bad Character" */
-#define TPLEX_NULL_FILENAME            TPLEX_STATUS(0xD3470208u) /* "Null Filename": a null file name */
-#define TPLEX_NO_INCLUDE_DIRS          TPLEX_STATUS(0xD3470209u) /* "No Includes to Search for Included File" */
-#define TPLEX_TOO_MANY_INCLUDE_DIRS    TPLEX_STATUS(0xD347020Au) /* "Attempting too many Includes" */
-#define TPLEX_BAD_DIRECTORY_NAME       TPLEX_STATUS(0xD347020Bu) /* caller: "Bad Directory Name" */
-#define TPLEX_MALLOC_FAILED            TPLEX_STATUS(0xD347020Cu) /* "Malloc Failed" */
-#define TPLEX_BAD_MATCH_EXPRESSION     TPLEX_STATUS(0xD347020Du) /* caller: "Bad Match Expression" */
-#define TPLEX_BAD_BLOCK_START          TPLEX_STATUS(0xD347020Eu) /* caller: "Bad Start to a Block" */
-#define TPLEX_BAD_PROTOCOL             TPLEX_STATUS(0xD347020Fu) /* caller: "Bad Protocol" */
-#define TPLEX_BAD_TEMPLATE_START       TPLEX_STATUS(0xD3470210u) /* caller: "Bad Template Start" */
-#define TPLEX_NOT_INITIALISED          TPLEX_STATUS(0xD3470211u) /* "Initialisation Failed": called before sc_lex_init */
-#define TPLEX_RESERVED_WORD_NOT_VALID  TPLEX_STATUS(0xD3470212u) /* caller: "Reserved Word not Valid at this Point" */
-#define TPLEX_EXPECTED_BLOCK_WORD      TPLEX_STATUS(0xD3470213u) /* caller: "Expected Reserved Word to Begin Block" */
-#define TPLEX_BAD_TEMPLATE_NAME        TPLEX_STATUS(0xD3470214u) /* caller: "Bad Template Name" */
-#define TPLEX_BAD_FIELD_START          TPLEX_STATUS(0xD3470215u) /* caller: "Bad Field Start" */
-#define TPLEX_BAD_PROTOCOL_END         TPLEX_STATUS(0xD3470216u) /* caller: "Bad Protocol Block End" */
-#define TPLEX_BAD_TEMPLATE_END         TPLEX_STATUS(0xD3470217u) /* caller: "Bad Template End" */
-#define TPLEX_BAD_DIGIT                TPLEX_STATUS(0xD3470218u) /* "Digit Bad or Incompatible with Number Base" */
-#define TPLEX_BAD_CONSTANT_DEFINITION  TPLEX_STATUS(0xD3470219u) /* caller: "Bad Constant Definition" */
-#define TPLEX_BAD_TEMPLATE_IDENTIFIER  TPLEX_STATUS(0xD347021Au) /* caller: "Invalid Identifier for Template Name" */
-#define TPLEX_DUPLICATE_TEMPLATE       TPLEX_STATUS(0xD347021Bu) /* caller: "Duplicate Template Name" */
-#define TPLEX_TEMPLATE_NAME_IN_USE     TPLEX_STATUS(0xD347021Cu) /* caller: "Template Name - identifier already used ..." */
-#define TPLEX_INCLUDE_NOT_OPENED       TPLEX_STATUS(0xD347021Du) /* caller: "Include File could not be Opened" */
-#define TPLEX_INSTRUCTION_BUFFER_FULL  TPLEX_STATUS(0xD347021Eu) /* caller: "Template Generation Instruction Buffer is Full" */
-#define TPLEX_FIELD_BUFFER_FULL        TPLEX_STATUS(0xD347021Fu) /* caller: "Template Generation Field Entry Buffer is Full" */
-#define TPLEX_MATCH_VALUE_RANGE        TPLEX_STATUS(0xD3470220u) /* caller: "Message Match Value out of Range for Field Type" */
-#define TPLEX_MATCH_NESTING            TPLEX_STATUS(0xD3470221u) /* caller: "Message Match - Too Many Levels of List Nesting" */
-#define TPLEX_BAD_NIBBLES              TPLEX_STATUS(0xD3470222u) /* caller: "Not a Valid Nibbles String" */
-#define TPLEX_STRING_NOT_ALLOWED       TPLEX_STATUS(0xD3470223u) /* "A String is not Allowed for this type of Field" */
-#define TPLEX_CLOSE_FAILED             TPLEX_STATUS(0xD3470224u) /* "Error Closing File" */
-#define TPLEX_TOO_MANY_INCLUDE_LEVELS  TPLEX_STATUS(0xD3470225u) /* "Too Many Include Levels" */
-#define TPLEX_CANNOT_OPEN_SOURCE       TPLEX_STATUS(0xD3470226u) /* "Cannot Open Source File" */
-#define TPLEX_TOO_MANY_MACRO_LEVELS    TPLEX_STATUS(0xD3470227u) /* "Too Many CONST Include Levels" */
-#define TPLEX_TYPE_MISMATCH            TPLEX_STATUS(0xD3470228u) /* "Identifier Type Mismatch" */
-#define TPLEX_ALREADY_DECLARED         TPLEX_STATUS(0xD3470229u) /* "This Identifier has Already been Declared" */
-#define TPLEX_IDENTIFIER_EXPECTED      TPLEX_STATUS(0xD347022Au) /* "An Identifier is Expected at this Point" */
-#define TPLEX_STRING_EXPECTED          TPLEX_STATUS(0xD347022Bu) /* "A String is Expected at this Point" */
-#define TPLEX_TOO_MANY_COND_LEVELS     TPLEX_STATUS(0xD347022Cu) /* "Too Many Nested Layers of Hash" */
-#define TPLEX_UNEXPECTED_HASH_WORD     TPLEX_STATUS(0xD347022Du) /* "Unexpected Hash Word" */
-#define TPLEX_EXTRA_ENDIF              TPLEX_STATUS(0xD347022Eu) /* "Extra #endif Encountered" */
-#define TPLEX_BAD_HASH_WORD            TPLEX_STATUS(0xD347022Fu) /* "Unrecognisd or Invalid Hash Word" */
-#define TPLEX_BAD_GENERATE_VALUE       TPLEX_STATUS(0xD3470230u) /* caller: "Invalid Generate Field Value" */
+#define TPLEX_GENERAL_FAILURE          TPLEX_STATUS(0xD3470201u) /* caller */
+#define TPLEX_DISASTER                 TPLEX_STATUS(0xD3470202u)
+#define TPLEX_UNDECLARED_IDENTIFIER    TPLEX_STATUS(0xD3470203u)
+#define TPLEX_END_OF_LINE_IN_STRING    TPLEX_STATUS(0xD3470204u)
+#define TPLEX_BAD_PDF_STRING           TPLEX_STATUS(0xD3470205u)
+#define TPLEX_END_OF_LINE_IN_CHAR      TPLEX_STATUS(0xD3470206u)
+#define TPLEX_BAD_CHARACTER            TPLEX_STATUS(0xD3470207u)
+#define TPLEX_NULL_FILENAME            TPLEX_STATUS(0xD3470208u) /* a null file name */
+#define TPLEX_NO_INCLUDE_DIRS          TPLEX_STATUS(0xD3470209u)
+#define TPLEX_TOO_MANY_INCLUDE_DIRS    TPLEX_STATUS(0xD347020Au)
+#define TPLEX_BAD_DIRECTORY_NAME       TPLEX_STATUS(0xD347020Bu) /* caller */
+#define TPLEX_MALLOC_FAILED            TPLEX_STATUS(0xD347020Cu)
+#define TPLEX_BAD_MATCH_EXPRESSION     TPLEX_STATUS(0xD347020Du) /* caller */
+#define TPLEX_BAD_BLOCK_START          TPLEX_STATUS(0xD347020Eu) /* caller */
+#define TPLEX_BAD_PROTOCOL             TPLEX_STATUS(0xD347020Fu) /* caller */
+#define TPLEX_BAD_TEMPLATE_START       TPLEX_STATUS(0xD3470210u) /* caller */
+#define TPLEX_NOT_INITIALISED          TPLEX_STATUS(0xD3470211u) /* called before sc_lex_init */
+#define TPLEX_RESERVED_WORD_NOT_VALID  TPLEX_STATUS(0xD3470212u) /* caller */
+#define TPLEX_EXPECTED_BLOCK_WORD      TPLEX_STATUS(0xD3470213u) /* caller */
+#define TPLEX_BAD_TEMPLATE_NAME        TPLEX_STATUS(0xD3470214u) /* caller */
+#define TPLEX_BAD_FIELD_START          TPLEX_STATUS(0xD3470215u) /* caller */
+#define TPLEX_BAD_PROTOCOL_END         TPLEX_STATUS(0xD3470216u) /* caller */
+#define TPLEX_BAD_TEMPLATE_END         TPLEX_STATUS(0xD3470217u) /* caller */
+#define TPLEX_BAD_DIGIT                TPLEX_STATUS(0xD3470218u)
+#define TPLEX_BAD_CONSTANT_DEFINITION  TPLEX_STATUS(0xD3470219u) /* caller */
+#define TPLEX_BAD_TEMPLATE_IDENTIFIER  TPLEX_STATUS(0xD347021Au) /* caller */
+#define TPLEX_DUPLICATE_TEMPLATE       TPLEX_STATUS(0xD347021Bu) /* caller */
+#define TPLEX_TEMPLATE_NAME_IN_USE     TPLEX_STATUS(0xD347021Cu) /* caller */
+#define TPLEX_INCLUDE_NOT_OPENED       TPLEX_STATUS(0xD347021Du) /* caller */
+#define TPLEX_INSTRUCTION_BUFFER_FULL  TPLEX_STATUS(0xD347021Eu) /* caller */
+#define TPLEX_FIELD_BUFFER_FULL        TPLEX_STATUS(0xD347021Fu) /* caller */
+#define TPLEX_MATCH_VALUE_RANGE        TPLEX_STATUS(0xD3470220u) /* caller */
+#define TPLEX_MATCH_NESTING            TPLEX_STATUS(0xD3470221u) /* caller */
+#define TPLEX_BAD_NIBBLES              TPLEX_STATUS(0xD3470222u) /* caller */
+#define TPLEX_STRING_NOT_ALLOWED       TPLEX_STATUS(0xD3470223u)
+#define TPLEX_CLOSE_FAILED             TPLEX_STATUS(0xD3470224u)
+#define TPLEX_TOO_MANY_INCLUDE_LEVELS  TPLEX_STATUS(0xD3470225u)
+#define TPLEX_CANNOT_OPEN_SOURCE       TPLEX_STATUS(0xD3470226u)
+#define TPLEX_TOO_MANY_MACRO_LEVELS    TPLEX_STATUS(0xD3470227u)
+#define TPLEX_TYPE_MISMATCH            TPLEX_STATUS(0xD3470228u)
+#define TPLEX_ALREADY_DECLARED         TPLEX_STATUS(0xD3470229u)
+#define TPLEX_IDENTIFIER_EXPECTED      TPLEX_STATUS(0xD347022Au)
+#define TPLEX_STRING_EXPECTED          TPLEX_STATUS(0xD347022Bu)
+#define TPLEX_TOO_MANY_COND_LEVELS     TPLEX_STATUS(0xD347022Cu)
+#define TPLEX_UNEXPECTED_HASH_WORD     TPLEX_STATUS(0xD347022Du)
+#define TPLEX_EXTRA_ENDIF              TPLEX_STATUS(0xD347022Eu)
+#define TPLEX_BAD_HASH_WORD            TPLEX_STATUS(0xD347022Fu)
+#define TPLEX_BAD_GENERATE_VALUE       TPLEX_STATUS(0xD3470230u) /* caller */
                                                                  /* 0xD3470231: no text */
-#define TPLEX_FIELD_NOT_PRESENT        TPLEX_STATUS(0xD3470232u) /* caller: "Not an allowed field not present statement" */
+#define TPLEX_FIELD_NOT_PRESENT        TPLEX_STATUS(0xD3470232u) /* caller */
+
+/* The catalogue's text of each code (sg_GetError, sg_DisplayError), each
+ * text once: X(code, text). 0xD3470231 and the codes below have none. */
+#define TPLEX_STATUS_TEXTS(X) \
+    X(TPLEX_GENERAL_FAILURE, "General Failure Code") \
+    X(TPLEX_DISASTER, "Disaster Failure Code") \
+    X(TPLEX_UNDECLARED_IDENTIFIER, "Undeclared Identifier Used") \
+    X(TPLEX_END_OF_LINE_IN_STRING, "End of Line in String") \
+    X(TPLEX_BAD_PDF_STRING, "Bad PDF String") \
+    X(TPLEX_END_OF_LINE_IN_CHAR, "End of Line in Character") \
+    X(TPLEX_BAD_CHARACTER, "Bad Character") \
+    X(TPLEX_NULL_FILENAME, "Null Filename") \
+    X(TPLEX_NO_INCLUDE_DIRS, "No Includes to Search for Included File") \
+    X(TPLEX_TOO_MANY_INCLUDE_DIRS, "Attempting too many Includes") \
+    X(TPLEX_BAD_DIRECTORY_NAME, "Bad Directory Name") \
+    X(TPLEX_MALLOC_FAILED, "Malloc Failed") \
+    X(TPLEX_BAD_MATCH_EXPRESSION, "Bad Match Expression") \
+    X(TPLEX_BAD_BLOCK_START, "Bad Start to a Block") \
+    X(TPLEX_BAD_PROTOCOL, "Bad Protocol") \
+    X(TPLEX_BAD_TEMPLATE_START, "Bad Template Start") \
+    X(TPLEX_NOT_INITIALISED, "Initialisation Failed") \
+    X(TPLEX_RESERVED_WORD_NOT_VALID, "Reserved Word not Valid at this Point") \
+    X(TPLEX_EXPECTED_BLOCK_WORD, "Expected Reserved Word to Begin Block") \
+    X(TPLEX_BAD_TEMPLATE_NAME, "Bad Template Name") \
+    X(TPLEX_BAD_FIELD_START, "Bad Field Start") \
+    X(TPLEX_BAD_PROTOCOL_END, "Bad Protocol Block End") \
+    X(TPLEX_BAD_TEMPLATE_END, "Bad Template End") \
+    X(TPLEX_BAD_DIGIT, "Digit Bad or Incompatible with Number Base") \
+    X(TPLEX_BAD_CONSTANT_DEFINITION, "Bad Constant Definition") \
+    X(TPLEX_BAD_TEMPLATE_IDENTIFIER, "Invalid Identifier for Template Name") \
+    X(TPLEX_DUPLICATE_TEMPLATE, "Duplicate Template Name") \
+    X(TPLEX_TEMPLATE_NAME_IN_USE, "Template Name - identifier already used for another type") \
+    X(TPLEX_INCLUDE_NOT_OPENED, "Include File could not be Opened") \
+    X(TPLEX_INSTRUCTION_BUFFER_FULL, "Template Generation Instruction Buffer is Full") \
+    X(TPLEX_FIELD_BUFFER_FULL, "Template Generation Field Entry Buffer is Full") \
+    X(TPLEX_MATCH_VALUE_RANGE, "Message Match Value out of Range for Field Type") \
+    X(TPLEX_MATCH_NESTING, "Message Match - Too Many Levels of List Nesting") \
+    X(TPLEX_BAD_NIBBLES, "Not a Valid Nibbles String") \
+    X(TPLEX_STRING_NOT_ALLOWED, "A String is not Allowed for this type of Field") \
+    X(TPLEX_CLOSE_FAILED, "Error Closing File") \
+    X(TPLEX_TOO_MANY_INCLUDE_LEVELS, "Too Many Include Levels") \
+    X(TPLEX_CANNOT_OPEN_SOURCE, "Cannot Open Source File") \
+    X(TPLEX_TOO_MANY_MACRO_LEVELS, "Too Many CONST Include Levels") \
+    X(TPLEX_TYPE_MISMATCH, "Identifier Type Mismatch") \
+    X(TPLEX_ALREADY_DECLARED, "This Identifier has Already been Declared") \
+    X(TPLEX_IDENTIFIER_EXPECTED, "An Identifier is Expected at this Point") \
+    X(TPLEX_STRING_EXPECTED, "A String is Expected at this Point") \
+    X(TPLEX_TOO_MANY_COND_LEVELS, "Too Many Nested Layers of Hash") \
+    X(TPLEX_UNEXPECTED_HASH_WORD, "Unexpected Hash Word") \
+    X(TPLEX_EXTRA_ENDIF, "Extra #endif Encountered") \
+    X(TPLEX_BAD_HASH_WORD, "Unrecognisd or Invalid Hash Word") \
+    X(TPLEX_BAD_GENERATE_VALUE, "Invalid Generate Field Value") \
+    X(TPLEX_FIELD_NOT_PRESENT, "Not an allowed field not present statement")
 
 /* Beyond the catalogue: no text of their own. */
 #define TPLEX_MACRO_REDEFINED          TPLEX_STATUS(0xD3470234u) /* #define with a body of a name already known */
@@ -169,18 +222,26 @@ enum token_kind {
     tk_end_of_line = 36 /* a scan result only (never delivered) */
 };
 
+/* The two-character operators, each once: X(name, value, first character,
+   second character). A one-character operator's value (kind tk_operator) is
+   its character code; a pair's is its value here. */
+#define TPLEX_OPERATOR_PAIRS(X)      \
+    X(op_slash_equal, 2, '/', '=')   \
+    X(op_or_or, 3, '|', '|')         \
+    X(op_and_and, 4, '&', '&')       \
+    X(op_less_equal, 5, '<', '=')    \
+    X(op_greater_equal, 6, '>', '=') \
+    X(op_shift_left, 7, '<', '<')    \
+    X(op_shift_right, 8, '>', '>')   \
+    X(op_dot_dot, 9, '.', '.')       \
+    X(op_xor_xor, 10, '^', '^')      \
+    X(op_not_equal, 11, '!', '=')
+
 /* Operator values of the two-character operators (kind tk_operator). */
 enum token_operator {
-    op_slash_equal = 2,   /* /= */
-    op_or_or = 3,         /* || */
-    op_and_and = 4,       /* && */
-    op_less_equal = 5,    /* <= */
-    op_greater_equal = 6, /* >= */
-    op_shift_left = 7,    /* << */
-    op_shift_right = 8,   /* >> */
-    op_dot_dot = 9,       /* .. */
-    op_xor_xor = 10,      /* ^^ */
-    op_not_equal = 11     /* != */
+#define TPLEX_OPERATOR_VALUE(name, value, c1, c2) name = (value),
+    TPLEX_OPERATOR_PAIRS(TPLEX_OPERATOR_VALUE)
+#undef TPLEX_OPERATOR_VALUE
 };
 
 /* Hash word codes (value of a tk_hash_word token). */

@@ -226,7 +226,8 @@ uint8_t file_spec_invalid(const file_spec *parts);
  * waits for a key: a character other than NUL on standard input, or its end. */
 void dict_list(uint8_t all);
 /* dict_list, waiting for a key only when pause is non-zero (a program whose
- * output goes to a file or a pipe has no one to press it). */
+ * output goes to a file or a pipe has no one to press it); with pause 2 the
+ * key q (or Q) ends the listing there. */
 void tplex_dict_list(uint8_t all, int pause);
 
 /* ------------------------------------------------------------------------ */
@@ -234,7 +235,8 @@ void tplex_dict_list(uint8_t all, int pause);
 /* ------------------------------------------------------------------------ */
 
 /* A place in a source file: the path as the source stack held it, and a
- * line counted from 1. */
+ * line counted from 1, as the file counts it (a line longer than 4999
+ * characters, read in pieces, counts once). */
 typedef struct tplex_place {
     char path[TPLEX_PATH_SIZE];
     uint32_t line;
@@ -253,6 +255,27 @@ int32_t tplex_open_regions(tplex_place *places, int32_t capacity);
  * body). Either pointer may be null. */
 uint32_t tplex_comments_past_file_end(tplex_place *ended, uint32_t *opened_line);
 
+/* What the lexer drops or cuts from a source without a failure code: the
+ * token stream is as the language defines it, and these say where it lost
+ * something of the file. */
+typedef enum tplex_loss_kind {
+    tplex_loss_long_word = 0,  /* a word longer than 128 characters: cut to 128 */
+    tplex_loss_long_text = 1,  /* a string or PDF string longer than 2499 characters: cut */
+    tplex_loss_nul_byte = 2,   /* a NUL byte in a line: the rest of the line is not read */
+    tplex_loss_end_byte = 3,   /* a byte 0xFF in a line: it reads as the end of input */
+    tplex_loss_long_line = 4,  /* a line longer than 4999 characters: read in pieces */
+    tplex_loss_read_error = 5, /* a read error: the file ends where it happened */
+    tplex_loss_kinds = 6
+} tplex_loss_kind;
+
+/* A running count of the losses of one kind since sc_lex_init (compare it
+ * before and after a call), and in *last (may be null) where the last one
+ * happened, its line as the file counts lines (tplex_frame_position). A word or a text is
+ * counted in a live region only, once per token; a line's bytes wherever
+ * they are read; a read error once per file, at the last line read. 0 for
+ * a kind out of range. */
+uint32_t tplex_losses(int32_t kind, tplex_place *last);
+
 /* Writes the diagnostic that sg_DisplayError(code) prints (its message, then
  * the current file, line number and line) into buffer as a NUL-terminated
  * text, and returns its full length. When the result is size or more, the
@@ -263,6 +286,73 @@ size_t sg_FormatError(status_code code, char *buffer, size_t size);
 /* Room for any diagnostic: the heading, a message, a path of 199 and a line
  * of 4999 characters, the line number and the NUL. */
 #define TPLEX_DIAGNOSTIC_SIZE 5400
+
+/* A failure as data: what sg_FormatError writes, in fields, for a program
+ * that lays it out itself (the tplex tool's FILE:LINE:COLUMN lines). Every
+ * field has a fixed size and is always NUL-terminated; path and source are
+ * as large as the frame's fields, and message holds the longest message, so
+ * nothing is ever cut. */
+#define TPLEX_MESSAGE_SIZE 64
+typedef struct tplex_diagnostic {
+    status_code code;
+    /* 0 for a code shown without a position (TPLEX_CLOSE_FAILED): path and
+     * source are then empty and line and column 0. */
+    uint8_t has_position;
+    /* The catalogue's message, or "unspecified error: d3470234". */
+    char message[TPLEX_MESSAGE_SIZE];
+    /* The current file as the source stack holds it (empty when no file is
+     * open, as at the end of input). */
+    char path[TPLEX_PATH_SIZE];
+    /* The file's true line, from 1 (0 before its first): a line longer than
+     * 4999 characters counts once, where the frame's line_no and
+     * sg_FormatError count each of its pieces. */
+    uint32_t line;
+    /* The column in that line where reading stopped: the character after
+     * the last one read, from 1. */
+    uint32_t column;
+    /* The column of source[0]: 1, or more for a later piece of a long line. */
+    uint32_t source_column;
+    /* The line (or piece) being read, without its line feed. */
+    char source[TPLEX_LINE_SIZE];
+} tplex_diagnostic;
+
+/* Fills *out with the failure of code at the current position, as
+ * sg_FormatError(code) would show it. 0; TPLEX_GENERAL_FAILURE for a null
+ * out. Usable before sc_lex_init (no position: path and source empty). */
+status_code tplex_diagnose(status_code code, tplex_diagnostic *out);
+
+/* Where reading stands in the source frame at depth (1 the main file, up
+ * to 19): its true line and the column of its read position, as in
+ * tplex_diagnostic (line 0 before its first line). 0, or
+ * TPLEX_GENERAL_FAILURE for a depth out of range or before sc_lex_init.
+ * Either pointer may be null. */
+status_code tplex_frame_position(int32_t depth, uint32_t *line, uint32_t *column);
+
+/* The source files opened since sc_lex_init, each once, in the order first
+ * opened: the main file first, then every file an #include opened (a
+ * build's dependency list). Returns how many are listed, up to
+ * TPLEX_OPENED_FILES; *unlisted (may be null) gets the number of opens of
+ * further files that the full list could not take, 0 when it is complete.
+ * tplex_opened_file fills out->path with the path of the number-th listed
+ * (counted from 1) as its frame held it, and out->line with 0: 0, or
+ * TPLEX_GENERAL_FAILURE for a number not listed (out untouched). */
+#define TPLEX_OPENED_FILES 256
+uint32_t tplex_files_opened(uint32_t *unlisted);
+status_code tplex_opened_file(uint32_t number, tplex_place *out);
+
+/* Spells a token (its kind, value and text as the token record holds them)
+ * so that scanning the spelling gives the same kind, value and text: a
+ * number with its sign and base prefix, a string or PDF string with its
+ * quotes doubled and its brackets, a character literal between its
+ * apostrophes, an operator as written, a word as its text. This is the
+ * spelling a #define body stores. Writes a NUL-terminated text into buffer
+ * and returns its whole length; a result of size or more means it was cut
+ * to size - 1 characters (TPLEX_SPELLING_SIZE always holds it). With size 0
+ * or a null token nothing is written. Needs no lexer state. */
+size_t tplex_spell_token(const token_record *token, char *buffer, size_t size);
+
+/* Room for any spelling: a PDF string of 2499 quotes, each doubled. */
+#define TPLEX_SPELLING_SIZE 5008
 
 #ifdef __cplusplus
 }

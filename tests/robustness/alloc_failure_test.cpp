@@ -95,8 +95,8 @@ TEST(AllocFailure, Services) {
         declared, [] { return dict_extend("one", "two", "three", 1, 2, 3); }, TPLEX_MALLOC_FAILED,
         [] { EXPECT_EQ(kind_of("ALPHA") == 20 ? current_token.has_definition : 9, 0); });
     walk_failures(
-        pass(""), [] { return make_label(42, 7, 1); }, TPLEX_MALLOC_FAILED,
-        [] { EXPECT_EQ(make_label(42, 7, 0), TPLEX_DISASTER); });
+        pass(""), [] { return label_ident(42, 7, 1); }, TPLEX_MALLOC_FAILED,
+        [] { EXPECT_EQ(label_ident(42, 7, 0), TPLEX_DISASTER); });
     auto define = [] {
         char a[] = "one", b[] = "two", c[] = "three", *names[] = {a, b, c};
         return sc_lex_init_defines(names, 3);

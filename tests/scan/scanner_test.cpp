@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tplex/services.h"
 
 namespace tplex::test {
 namespace {
@@ -46,6 +47,9 @@ TEST(Scanner, Tokens) {
         {"$ ? @ \\ ` _ \x7f \x80 \xfe \r", repeat(bad + " ", 10) + "eof"},
         // Marker bytes in the text: 251 opens a comment, 253 a line comment, 255 ends the input.
         {"a\xfb b */ c\xfd d\ne \xfc f\xff g", "id:A id:C id:E " + bad + " id:F eof"},
+        // Tabs on every path: before a directive, after a comment, in a dead region, a long run.
+        {"\t#define T 1\n\tT\t/* c */\tT // x\n\t\t#ifdef Q\n\tQ\t\n\t#endif\n" + std::string(20, '\t') +
+         "a\t-\t1", "n:1:1 n:1:1 id:A op:45 n:1:1 eof"},
         {"#foo a # b", err(TPLEX_EXTRA_ENDIF) + " id:A " + err(TPLEX_EXTRA_ENDIF) + " id:B eof"},
         // Text mode: CR LF is LF, a lone CR a character, 0x1A the end, a NUL ends its line.
         {std::string("a\r\nb \"c\r\nd\"\r\ne\0f\ng\x1a h", 21), "id:A id:B s:c\nd id:E id:G eof"}});
@@ -58,6 +62,32 @@ TEST(Scanner, LongTokensKeepTheirFirstCharacters) {
     expect_tokens({{digits + " x", "n:12345:" + digits.substr(0, 128) + " id:X eof"},
                    {std::string(130, 'w') + " x", "id:" + std::string(128, 'W') + " id:X eof"},
                    {"\"" + body + "\" x", "s:" + body.substr(0, 2499) + " id:X eof"}});
+}
+
+// What the lexer cuts or drops is counted at its file's line, a cut word in
+// a live region only; a line's pieces are one line of the file.
+TEST(Losses, CountedWhereTheyHappen) {
+    const std::string w(130, 'w'), nul("B \0C\n", 5);
+    const struct {
+        std::string text;
+        int kind;
+        std::uint32_t count, line, last_line;
+    } cases[] = {{"A\n" + w + "\n", tplex_loss_long_word, 1, 2, 2},
+                 {"#ifdef N\n" + w + "\n#endif\n", tplex_loss_long_word, 0, 0, 3},
+                 {"A\n" + std::string(6000, ' ') + "\nB\n", tplex_loss_long_line, 1, 2, 3},
+                 {"A\n" + std::string(4999, ' ') + "\nB\n", tplex_loss_long_line, 0, 0, 3},
+                 {"A\n" + nul + "x\n", tplex_loss_nul_byte, 1, 2, 3}};
+    for (const auto &c : cases) {
+        LexSession session;
+        session.open(c.text);
+        rest();
+        tplex_place last{};
+        EXPECT_EQ(tplex_losses(c.kind, &last), c.count) << c.text.substr(0, 12);
+        EXPECT_EQ(last.line, c.line) << c.text.substr(0, 12);
+        std::uint32_t line = 0;
+        tplex_frame_position(1, &line, nullptr);
+        EXPECT_EQ(line, c.last_line) << c.text.substr(0, 12);
+    }
 }
 
 TEST(Directives, Regions) {

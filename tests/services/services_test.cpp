@@ -22,6 +22,38 @@ std::string ident(std::uint8_t declare, std::uint8_t class_) {
            std::to_string(current_token.value);
 }
 
+// Each file once, in the order first opened; the 257th is counted only.
+TEST(OpenedFiles, ListedOnceUpTo256) {
+    LexSession s;
+    std::string main;
+    for (int i = 0; i < 256; ++i) {  // the main file, e0 to e254, e0 again, then e255
+        main += "#include \"e" + std::to_string(i % 255) + ".src\"\n";
+        s.dir.write("e" + std::to_string(i) + ".src", "");
+    }
+    main += "#include \"e255.src\"\n";
+    ChangeDir here(s.dir.path);
+    ASSERT_EQ(s.open(main), 1);
+    EXPECT_EQ(next(), "eof");
+    std::uint32_t unlisted = 9;
+    EXPECT_EQ(tplex_files_opened(&unlisted), 256u);
+    EXPECT_EQ(unlisted, 1u);
+    tplex_place p{};
+    EXPECT_EQ(tplex_opened_file(257, &p), TPLEX_GENERAL_FAILURE);
+    ASSERT_EQ(tplex_opened_file(256, &p), 0);
+    EXPECT_STREQ(p.path, "e254.src");
+}
+
+TEST(SpellToken, CutLikeFormatError) {
+    static token_record t{};
+    t.kind = tk_number, t.value = -5, std::strcpy(t.text, "101");
+    char b[8] = "x";
+    EXPECT_EQ(tplex_spell_token(&t, b, sizeof b), 6u);
+    EXPECT_STREQ(b, "-0b101");
+    EXPECT_EQ(tplex_spell_token(&t, b, 4), 6u);
+    EXPECT_STREQ(b, "-0b");
+    EXPECT_EQ(tplex_spell_token(nullptr, b, 4), 0u);
+}
+
 TEST(ParseIdent, TwoCountersNumberTheClasses) {
     LexSession s;
     auto declare_all = [](std::initializer_list<int> classes) {  // "kind:number ..."
@@ -32,7 +64,7 @@ TEST(ParseIdent, TwoCountersNumberTheClasses) {
     ASSERT_EQ(s.open("a b c d e f g h i j k l m n o p q r s t u v"), 1);
     EXPECT_EQ(declare_all({13, 19, 14, 15, 16, 26}), "13:1 19:2 14:3 15:4 16:5 26:6 ");
     EXPECT_EQ(declare_all({17, 27, 18, 20, 21, 25}), "17:2 27:3 18:4 20:5 21:6 25:7 ");
-    general_counter = 32767, shared_class_counter = 65535;
+    ident_numbers.general = 32767, ident_numbers.shared_class = 65535;
     EXPECT_EQ(declare_all({17, 13}), "17:-32768 13:0 ");
     ASSERT_EQ(rewind_input(), 1);  // numbering starts again
     EXPECT_EQ(declare_all({13, 20}), "13:1 20:2 ");
@@ -73,7 +105,7 @@ TEST(MakeLabel, DeclareAndCheck) {
     EXPECT_EQ(make_label(65535, -1, 1), 0);
     char name[] = "$lab-65535";
     EXPECT_EQ(dict_lookup(name) == 1 ? current_token.kind : -1, tk_label);
-    EXPECT_EQ(shared_class_counter + general_counter, 1);  // labels take no number
+    EXPECT_EQ(ident_numbers.shared_class + ident_numbers.general, 1);  // labels take no number
 }
 
 // Undeclared names in slot order (B's is below ZETA's); a fresh pass has none and prints nothing.

@@ -9,8 +9,8 @@
 
 #include "base/token.h"
 #include "dict/dictionary.h"
-#include "scan/directives.h"
-#include "scan/scanner.h"
+#include "scan/regions.h"
+#include "scan/token_filter.h"
 #include "services/declarations.h"
 #include "source/source_stack.h"
 #include "test_support.h"
@@ -26,30 +26,32 @@ std::string entry(std::string word) {
 TEST(Lexer, ResetEmptiesTheDictionaryButKeepsTheStorage) {
     ASSERT_EQ(sc_lex_init(), 0);
     ASSERT_EQ((entry("DECLARED"), dict_insert(20, 1, "DECLARED")), 0);  // into the slot looked up
-    declare_enabled = 0, push_back_flag = 1, cond_depth = 3, include_dir_count = 4;
-    auto *const slots = dict_slots;
+    declare_enabled = 0, token_filter.push_back = 1, regions.depth = 3,
+    source_files.include_dir_count = 4;
+    auto *const slots = dictionary.slots;
     lex_reset();
     EXPECT_EQ(entry("DECLARED") + " " + entry("WINDOW"), "absent 9/117");
-    EXPECT_EQ(cond_depth + include_dir_count + (dict_slots != slots), 0);
-    EXPECT_EQ(declare_enabled * 10 + push_back_flag, 0) << "the switch kept, no token given back";
+    EXPECT_EQ(regions.depth + source_files.include_dir_count + (dictionary.slots != slots), 0);
+    EXPECT_EQ(declare_enabled * 10 + token_filter.push_back, 0)
+        << "the switch kept, no token given back";
     ASSERT_EQ(dict_insert(20, 1, "DECLARED"), 0);
     EXPECT_EQ(sc_lex_init(), 0);  // a second initialisation starts afresh as well
     EXPECT_EQ(entry("DECLARED"), "absent");
-    EXPECT_EQ(::lex_free() + ::lex_free(), 0);
+    EXPECT_EQ(lex_free() + lex_free(), 0);
     EXPECT_EQ(sc_next_token(), TPLEX_NOT_INITIALISED);
 }
 
 TEST(Lexer, ExportsAreSafeWithoutState) {
     source_frame *frames = reinterpret_cast<source_frame *>(1);
     token_record *tok = nullptr;
-    EXPECT_EQ(::lex_free() + sc_lex_setup(&tok, &frames, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(lex_free() + sc_lex_setup(&tok, &frames, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(frames, nullptr) << "no source stack before sc_lex_init";
     EXPECT_EQ(tok, &current_token);
-    EXPECT_EQ(::dict_check() + ::sg_closesources(), 0);
+    EXPECT_EQ(dict_check() + sg_closesources(), 0);
     char name[] = "x", *names[] = {name};
     for (status_code r :
-         {::dict_extend("a", "b", "c", 0, 0, 0), ::sc_lex_init_defines(names, 1),
-          ::open_source_file("x"), ::rewind_input(), sc_next_token(), ::parse_ident(1, 20)})
+         {dict_extend("a", "b", "c", 0, 0, 0), sc_lex_init_defines(names, 1), open_source_file("x"),
+          rewind_input(), sc_next_token(), parse_ident(1, 20)})
         EXPECT_EQ(r, TPLEX_NOT_INITIALISED);
 }
 

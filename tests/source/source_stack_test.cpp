@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "scan/char_source.h"
+#include "scan/reader.h"
 #include "test_support.h"
 
 namespace tplex {
@@ -34,7 +34,7 @@ protected:
     SourceStack() : cd_(s_.dir.path) {}
     void write(const std::string &name) { s_.dir.write(name, name + "\n"); }
     void dirs(std::initializer_list<const char *> list) {
-        for (const char *d : list) ASSERT_EQ(add_include_dir(d), TPLEX_OK) << d;
+        for (const char *d : list) ASSERT_EQ(add_search_dir(d), TPLEX_OK) << d;
     }
     // A refused open leaves every frame as it was, except that the next one
     // (made to look used) is left at position 0, with no line and no file.
@@ -92,8 +92,9 @@ TEST_F(SourceStack, SearchesIncludeDirectoriesInOrder) {
     expect_opened("dir.src", "lib\\dir.src");
     expect_refused("cwd.src", TPLEX_CANNOT_OPEN_SOURCE);  // the current directory is not searched
     dirs({"lib\\", "."});
-    expect_opened("cwd.src", ".\\cwd.src");            // one backslash always
-    EXPECT_EQ(rewind_input() + include_dir_count, 1);  // the main file again, as it was found
+    expect_opened("cwd.src", ".\\cwd.src");  // one backslash always
+    EXPECT_EQ(rewind_input() + source_files.include_dir_count,
+              1);  // the main file again, as it was found
     EXPECT_EQ(test::next(), "id:LIB");
 }
 
@@ -107,12 +108,12 @@ TEST_F(SourceStack, LimitsAndClosing) {
     for (int i = 0; i < source_frame_count; ++i) EXPECT_EQ(source_stack[i].file, nullptr);
     EXPECT_EQ(close_sources(), TPLEX_OK);
     for (int i = 0; i < 9; ++i)
-        ASSERT_EQ(add_include_dir(std::string(254, char('a' + i)).c_str()), TPLEX_OK);
-    EXPECT_EQ(add_include_dir("x"), TPLEX_TOO_MANY_INCLUDE_DIRS);
-    include_dir_count = 0;
-    EXPECT_EQ(add_include_dir(std::string(255, 'x').c_str()), TPLEX_BAD_DIRECTORY_NAME);
-    EXPECT_EQ(add_include_dir(nullptr), TPLEX_BAD_DIRECTORY_NAME);
-    EXPECT_EQ(include_dir_count + open_source_file(nullptr), TPLEX_NULL_FILENAME);
+        ASSERT_EQ(add_search_dir(std::string(254, char('a' + i)).c_str()), TPLEX_OK);
+    EXPECT_EQ(add_search_dir("x"), TPLEX_TOO_MANY_INCLUDE_DIRS);
+    source_files.include_dir_count = 0;
+    EXPECT_EQ(add_search_dir(std::string(255, 'x').c_str()), TPLEX_BAD_DIRECTORY_NAME);
+    EXPECT_EQ(add_search_dir(nullptr), TPLEX_BAD_DIRECTORY_NAME);
+    EXPECT_EQ(source_files.include_dir_count + open_source_file(nullptr), TPLEX_NULL_FILENAME);
 }
 
 }  // namespace

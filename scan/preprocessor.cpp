@@ -1,4 +1,4 @@
-#include "scan/directives.h"
+#include "scan/preprocessor.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,23 +7,14 @@
 #include "base/text.h"
 #include "base/token.h"
 #include "dict/dictionary.h"
-#include "scan/char_source.h"
 #include "scan/pass_facts.h"
+#include "scan/reader.h"
+#include "scan/regions.h"
 #include "scan/scanner.h"
 
 namespace tplex {
 
-std::uint8_t cond_stack[cond_flag_count] = {1};
-std::uint16_t cond_depth = 0;
-
-void directives_reset() {
-    cond_depth = 0;
-    cond_stack[0] = 1;
-}
-
 namespace {
-
-token_record &tok = current_token;
 
 // #include: opens the file named by the next token. Whatever follows the
 // name on the line is never read: the new file is read next, and when it
@@ -41,8 +32,8 @@ status_code do_include() {
     if (r == tk_operator || r == tk_end_of_line || r == tk_end_of_input)
         return TPLEX_CANNOT_OPEN_SOURCE;
     char name[text_size];
-    copy_text(name, text_size, tok.text);
-    return open_source_file(name);
+    copy_text(name, text_size, current_token.text);
+    return enter_source_file(name);
 }
 
 // #ifdef and #ifndef: the name decides the new region's flag, which is
@@ -51,9 +42,9 @@ status_code do_ifdef(bool want_defined, std::uint8_t &flag) {
     status_code result = scan_token();
     flag = 0;
     if (region_live()) {
-        if (tok.kind == tk_new_identifier)
+        if (current_token.kind == tk_new_identifier)
             flag = want_defined ? 0 : 1;
-        else if (tok.kind == tk_hash_definition)
+        else if (current_token.kind == tk_hash_definition)
             flag = want_defined ? 1 : 0;
         else
             result = TPLEX_BAD_HASH_WORD;
@@ -62,22 +53,14 @@ status_code do_ifdef(bool want_defined, std::uint8_t &flag) {
 }
 
 status_code do_endif() {
-    if (cond_depth == 0) return TPLEX_EXTRA_ENDIF;
-    --cond_depth;
-    return 0;
+    return pop_region() ? 0 : TPLEX_EXTRA_ENDIF;
 }
 
 // Spelling a body token so that scanning the body gives the same token
-// (kind, value and text) as scanning it where the name stands. The longest
-// spelling is a string of 2499 quotes, each doubled, between "<\"" and "\">".
-constexpr std::size_t spelling_size = 2 * std::size_t{text_size} + 8;
+// (kind, value and text) as scanning it where the name stands.
 
-constexpr char pair_spellings[][3] = {"/=", "||", "&&", "<=", ">=", "<<", ">>", "..", "^^", "!="};
-static_assert(sizeof pair_spellings / sizeof pair_spellings[0] ==
-              op_not_equal - op_slash_equal + 1);
-
-std::size_t spell_text(char *out, std::size_t len) {
-    std::memcpy(out, tok.text, len);
+std::size_t spell_text(const token_record &t, char *out, std::size_t len) {
+    std::memcpy(out, t.text, len);
     return len;
 }
 
@@ -85,75 +68,83 @@ std::size_t spell_text(char *out, std::size_t len) {
 // value back. A number cut to its first word_max digits gets eight more hex
 // digits holding its value: the digits before them shift out of 32 bits. A
 // record no base explains (left by a failed scan) keeps its bare text.
-std::size_t spell_number(char *out, std::size_t len) {
+std::size_t spell_number(const token_record &t, char *out, std::size_t len) {
     static constexpr struct {
         std::uint8_t base;
         char prefix[3];
     } bases[] = {{10, ""}, {16, "0x"}, {2, "0b"}};
-    const auto value = static_cast<std::uint32_t>(tok.value);
+    const auto value = static_cast<std::uint32_t>(t.value);
     for (const auto &b : bases) {
         std::uint32_t number = 0;
         bool digits = len > 0;
         for (std::size_t i = 0; digits && i < len; ++i)
-            digits = add_digit(&number, static_cast<std::uint8_t>(tok.text[i]), b.base) == 0;
+            digits = add_digit(&number, static_cast<std::uint8_t>(t.text[i]), b.base) == 0;
         if (!digits || (number != value && 0u - number != value)) continue;
         char *p = out;
         if (number != value) *p++ = '-';
         for (const char *q = b.prefix; *q != '\0';) *p++ = *q++;
-        return static_cast<std::size_t>(p - out) + spell_text(p, len);
+        return static_cast<std::size_t>(p - out) + spell_text(t, p, len);
     }
     if (len >= static_cast<std::size_t>(word_max))
-        return static_cast<std::size_t>(std::snprintf(out, spelling_size, "0x%.*s%08X",
-                                                      static_cast<int>(len), tok.text, value));
-    return spell_text(out, len);
+        return static_cast<std::size_t>(
+            std::snprintf(out, spelling_size, "0x%.*s%08X", static_cast<int>(len), t.text, value));
+    return spell_text(t, out, len);
 }
 
 // A string or PDF string with every quote inside doubled. Comment brackets
 // in the text are marker codes, which read back as themselves. (Only a "/"
 // and a "*" that met across the end of a line piece or of a file stay two
 // characters in the text; they read back folded into one marker.)
-std::size_t spell_quoted(char *out, std::size_t len, bool pdf) {
+std::size_t spell_quoted(const token_record &t, char *out, std::size_t len, bool pdf) {
     char *p = out;
     if (pdf) *p++ = '<';
     *p++ = '"';
     for (std::size_t i = 0; i < len; ++i) {
-        if (tok.text[i] == '"') *p++ = '"';
-        *p++ = tok.text[i];
+        if (t.text[i] == '"') *p++ = '"';
+        *p++ = t.text[i];
     }
     *p++ = '"';
     if (pdf) *p++ = '>';
     return static_cast<std::size_t>(p - out);
 }
 
-// The spelling of the token in the record; any kind without one of its own
-// (a word, a name) is its text.
-std::size_t spell_token(char *out) {
-    const std::size_t len = text_length(tok.text, text_size);
-    switch (tok.kind) {
+}  // namespace
+
+// The spelling of a token record; any kind without one of its own (a word,
+// a name) is its text.
+std::size_t spell_token(const token_record &t, char *out) {
+    const std::size_t len = text_length(t.text, text_size);
+    switch (t.kind) {
         case tk_number:
-            return spell_number(out, len);
+            return spell_number(t, out, len);
         case tk_string:
         case tk_pdf_string:
-            return spell_quoted(out, len, tok.kind == tk_pdf_string);
+            return spell_quoted(t, out, len, t.kind == tk_pdf_string);
         case tk_operator:
-            if (tok.value >= op_slash_equal && tok.value <= op_not_equal) {
-                const char *pair = pair_spellings[tok.value - op_slash_equal];
-                out[0] = pair[0];
-                out[1] = pair[1];
-                return 2;
+            switch (t.value) {
+#define TPLEX_PAIR_SPELLING(name, value, c1, c2) \
+    case name:                                   \
+        out[0] = c1;                             \
+        out[1] = c2;                             \
+        return 2;
+                TPLEX_OPERATOR_PAIRS(TPLEX_PAIR_SPELLING)
+#undef TPLEX_PAIR_SPELLING
+                default:
+                    out[0] = static_cast<char>(t.value & 0xFF);
+                    return 1;
             }
-            out[0] = static_cast<char>(tok.value & 0xFF);
-            return 1;
         case tk_char:  // stored only as a first token
-            if (len != 1) return spell_text(out, len);
+            if (len != 1) return spell_text(t, out, len);
             out[0] = '\'';
-            out[1] = tok.text[0];
+            out[1] = t.text[0];
             out[2] = '\'';
             return 3;
         default:
-            return spell_text(out, len);
+            return spell_text(t, out, len);
     }
 }
+
+namespace {
 
 bool allowed_in_body(std::uint16_t kind) {
     return kind == tk_number || kind == tk_string || kind == tk_reserved_word ||
@@ -167,7 +158,7 @@ bool allowed_in_body(std::uint16_t kind) {
 // character early. Then a kind that a body may not hold is refused.
 status_code append_token(char *body, std::size_t &n, bool allowed) {
     char spelled[spelling_size];
-    const std::size_t len = spell_token(spelled);
+    const std::size_t len = spell_token(current_token, spelled);
     if (n + len + 2 >= (n == 0 ? text_size + std::size_t{1} : text_size))
         return TPLEX_MACRO_TOO_LONG;
     if (!allowed) return TPLEX_MACRO_BAD_TOKEN;
@@ -190,9 +181,9 @@ status_code read_body(char *body, status_code &last_scan, std::uint16_t line_dep
     status_code r = append_token(body, n, true);
     while (r == 0) {
         last_scan = scan_token();
-        if (last_scan == tk_end_of_line && macro_depth > line_depth) continue;
+        if (last_scan == tk_end_of_line && pending_bodies() > line_depth) continue;
         if (last_scan < 0 || last_scan == tk_end_of_line || last_scan == tk_end_of_input) return 0;
-        r = append_token(body, n, allowed_in_body(tok.kind));
+        r = append_token(body, n, allowed_in_body(current_token.kind));
     }
     return r;
 }
@@ -203,7 +194,7 @@ status_code read_body(char *body, status_code &last_scan, std::uint16_t line_dep
 status_code store_macro(const char *name, const char *body, status_code done) {
     const status_code r = dict_insert(tk_macro, 0, name);
     if (r < 0) return r;
-    if (dict_extend(body, "", "", 0, 0, 0) == 0) return done;
+    if (dict_attach_texts(body, "", "", 0, 0, 0) == 0) return done;
     dict_discard();
     return TPLEX_MALLOC_FAILED;
 }
@@ -219,15 +210,15 @@ status_code define_scan_failed(status_code r) {
 
 // #define NAME [body].
 status_code do_define() {
-    const std::uint16_t line_depth = macro_depth;
+    const std::uint16_t line_depth = pending_bodies();
     status_code result = scan_token();
     if (result < 0) return define_scan_failed(result);
     // The name and the body get one block: text_size for each.
     char *name = static_cast<char *>(mem_alloc(2 * std::size_t{text_size}));
     if (name == nullptr) return TPLEX_MALLOC_FAILED;
     char *body = name + text_size;
-    copy_text(name, text_size, tok.text);
-    const std::uint16_t name_kind = tok.kind;
+    copy_text(name, text_size, current_token.text);
+    const std::uint16_t name_kind = current_token.kind;
 
     result = scan_token();
     if (result < 0) {
@@ -268,7 +259,7 @@ status_code process_hash_directive() {
     status_code result = 0;
     bool push = false;
     std::uint8_t flag = 0;
-    switch (static_cast<std::uint32_t>(tok.value) - hw_define) {
+    switch (static_cast<std::uint32_t>(current_token.value) - hw_define) {
         case hw_define - hw_define:
             result = do_define();
             break;
@@ -291,21 +282,18 @@ status_code process_hash_directive() {
             break;
     }
     if (push) {
-        // A 21st region is refused: the depth stays at 20, so no flag past
-        // entry 20 is ever read or written.
-        if (cond_depth >= max_cond_depth) {
-            result = TPLEX_TOO_MANY_COND_LEVELS;
-        } else {
-            cond_stack[++cond_depth] = flag;
+        // A 21st region is refused: the depth stays at 20.
+        if (push_region(flag))
             note_region_opened();
-        }
+        else
+            result = TPLEX_TOO_MANY_COND_LEVELS;
     }
     return result;
 }
 
-status_code sc_lex_init_defines(char **names, std::int32_t count) {
+status_code predefine_names(char **names, std::int32_t count) {
     if (names == nullptr || count <= 0) return 0;
-    if (dict_slots == nullptr) return TPLEX_NOT_INITIALISED;
+    if (!dict_ready()) return TPLEX_NOT_INITIALISED;
     for (std::int32_t i = 0; i < count; ++i) {
         if (names[i] == nullptr) continue;  // no name to define
         if (dict_lookup(names[i]) == 1) return TPLEX_ALREADY_DEFINED;

@@ -1,14 +1,14 @@
-// The character source: hands the scanner one character at a time from the
-// innermost pending macro body, else from the current source line, refilling
-// lines and popping finished files as it goes.
+// The reader (the character source): hands the scanner one character at a
+// time from the innermost pending macro body, else from the current source
+// line, refilling lines and popping finished files as it goes.
 //
-// Fast path: read_cursor points at the next character of the buffer being
+// Fast path: the cursor points at the next character of the buffer being
 // read. Both kinds of buffer end in a NUL, so read_char and peek_char take a
 // non-NUL character inline; everything else (the end of a body or a line, a
 // pop, a refill, a cursor that must be derived again) goes through the
 // out-of-line slow path, which follows the stacks exactly.
-#ifndef TPLEX_SCAN_CHAR_SOURCE_H
-#define TPLEX_SCAN_CHAR_SOURCE_H
+#ifndef TPLEX_SCAN_READER_H
+#define TPLEX_SCAN_READER_H
 
 #include <cstdint>
 
@@ -33,30 +33,46 @@ struct macro_frame {
     char body[text_size + read_slack];  // the NUL is followed by zero bytes
 };
 
-// The character source's state: the macro stack and the cursor. Of the
-// source stack's frames it writes only read_pos, its cursor's place in a
-// line, kept in the frame because the parser reads it there.
-extern macro_frame *macro_stack;  // macro_frame_count frames; depth d is index d - 1
-extern TPLEX_INTERNAL std::uint16_t macro_depth;
-
-// The buffer read_cursor points into, so its position can be stored back.
+// The buffer the cursor points into, so its position can be stored back.
 enum class cursor_owner : std::uint8_t { none, macro, file };
 struct cursor_origin {
     cursor_owner owner;
     int index;  // macro frame index, or source depth
     const unsigned char *base;
 };
-extern cursor_origin cursor_from;
-extern TPLEX_INTERNAL const unsigned char *read_cursor;
-// While the cursor reads a file's line: that line, and its frame's read_pos,
-// so the position can be stored back cheaply. Otherwise the position is
-// stored, without a test, into a spare that nothing reads.
-extern TPLEX_INTERNAL const unsigned char *cursor_line;
-extern TPLEX_INTERNAL std::uint16_t *cursor_line_pos;
-extern TPLEX_INTERNAL std::uint16_t spare_line_pos;
+
+// The character source's state: the cursor and the macro stack. Of the
+// source stack's frames it writes only read_pos, its cursor's place in a
+// line, kept in the frame because the parser reads it there.
+struct reader_state {
+    const unsigned char *cursor;  // the next character of the current buffer
+    // While the cursor reads a file's line: that line, and its frame's
+    // read_pos, so the position can be stored back cheaply. Otherwise the
+    // position is stored, without a test, into a spare that nothing reads.
+    const unsigned char *line;
+    std::uint16_t *line_pos;
+    std::uint16_t spare_line_pos;
+    std::uint16_t macro_depth;
+    macro_frame *macros;  // macro_frame_count frames; depth d is index d - 1
+    cursor_origin from;
+};
+extern TPLEX_INTERNAL reader_state reader;
+
+// The scanner reads straight from the current buffer for speed: where the
+// cursor stands, and the bytes up to p taken.
+inline const unsigned char *cursor_at() {
+    return reader.cursor;
+}
+inline void take_up_to(const unsigned char *p) {
+    reader.cursor = p;
+}
+// Macro bodies pending (0: reading a file).
+inline std::uint16_t pending_bodies() {
+    return reader.macro_depth;
+}
 
 inline bool cursor_reads_file() {
-    return cursor_line_pos != &spare_line_pos;
+    return reader.line_pos != &reader.spare_line_pos;
 }
 
 std::uint8_t read_char_slow();
@@ -71,9 +87,9 @@ std::uint8_t peek_char_slow();
 
 // Takes the next character.
 inline std::uint8_t read_char() {
-    std::uint8_t c = *read_cursor;
+    std::uint8_t c = *reader.cursor;
     if (c != 0) {
-        ++read_cursor;
+        ++reader.cursor;
         return c;
     }
     return read_char_slow();
@@ -82,7 +98,7 @@ inline std::uint8_t read_char() {
 // The character read_char would take from the current buffer, or a blank
 // where that buffer has nothing left; takes nothing.
 inline std::uint8_t peek_char() {
-    std::uint8_t c = *read_cursor;
+    std::uint8_t c = *reader.cursor;
     return c != 0 ? c : peek_char_slow();
 }
 
@@ -107,10 +123,10 @@ inline std::uint8_t next_char() {
 }
 
 // Allocates the macro stack: 0 or TPLEX_MALLOC_FAILED.
-status_code char_source_create();
+status_code reader_create();
 // The stacks' storage is going away: drops the cursor without storing it
 // and releases the macro stack.
-void char_source_destroy();
+void reader_destroy();
 
 // Pushes a body (at most 2499 characters are kept). 0, or
 // TPLEX_TOO_MANY_MACRO_LEVELS with the stack unchanged.
@@ -119,20 +135,20 @@ status_code push_macro(const char *body);
 // The stacks are about to change, or have changed, under the character
 // source: store the read position into its frame and derive it again from
 // the stacks on the next read.
-void char_source_sync();
+void reader_sync();
 // Abandons every pending body: reading goes on in the current file. This
 // is also the character source's reset.
 void drop_macros();
 
 // The source stack's open and close, with the cursor stored first and
 // derived again afterwards: what every reader above calls.
-status_code open_source_file(const char *name);
+status_code enter_source_file(const char *name);
 status_code close_sources();
 
 // Stores the read position into its source frame; the cursor stays where
 // it is. (A macro frame's position is internal and stored when needed.)
-inline void char_source_store() {
-    *cursor_line_pos = static_cast<std::uint16_t>(read_cursor - cursor_line);
+inline void reader_store() {
+    *reader.line_pos = static_cast<std::uint16_t>(reader.cursor - reader.line);
 }
 
 }  // namespace tplex

@@ -1,4 +1,4 @@
-#include "scan/char_source.h"
+#include "scan/reader.h"
 
 #include <cstring>
 
@@ -9,32 +9,31 @@
 
 namespace tplex {
 
-macro_frame *macro_stack = nullptr;
-std::uint16_t macro_depth = 0;
-
 namespace {
 
 const unsigned char end_of_buffer[read_slack] = {0};  // a buffer with nothing left
 
 }  // namespace
 
-cursor_origin cursor_from{cursor_owner::none, 0, end_of_buffer};
-const unsigned char *read_cursor = end_of_buffer;
-const unsigned char *cursor_line = end_of_buffer;
-std::uint16_t spare_line_pos = 0;
-std::uint16_t *cursor_line_pos = &spare_line_pos;
+reader_state reader{end_of_buffer,
+                    end_of_buffer,
+                    &reader.spare_line_pos,
+                    0,
+                    0,
+                    nullptr,
+                    {cursor_owner::none, 0, end_of_buffer}};
 
 namespace {
 
-cursor_origin &cur = cursor_from;
-
 void store_position() {
-    switch (cur.owner) {
+    switch (reader.from.owner) {
         case cursor_owner::macro:
-            macro_stack[cur.index].read_pos = static_cast<std::uint32_t>(read_cursor - cur.base);
+            reader.macros[reader.from.index].read_pos =
+                static_cast<std::uint32_t>(reader.cursor - reader.from.base);
             break;
         case cursor_owner::file:
-            source_stack[cur.index].read_pos = static_cast<std::uint16_t>(read_cursor - cur.base);
+            source_stack[reader.from.index].read_pos =
+                static_cast<std::uint16_t>(reader.cursor - reader.from.base);
             break;
         case cursor_owner::none:
             break;
@@ -42,21 +41,21 @@ void store_position() {
 }
 
 void drop_cursor() {
-    cur.owner = cursor_owner::none;
-    read_cursor = end_of_buffer;
-    cursor_line_pos = &spare_line_pos;
+    reader.from.owner = cursor_owner::none;
+    reader.cursor = end_of_buffer;
+    reader.line_pos = &reader.spare_line_pos;
 }
 
 void point_cursor(cursor_owner owner, int index, const char *base, std::uint32_t pos) {
-    cur.owner = owner;
-    cur.index = index;
-    cur.base = reinterpret_cast<const unsigned char *>(base);
-    read_cursor = cur.base + pos;
+    reader.from.owner = owner;
+    reader.from.index = index;
+    reader.from.base = reinterpret_cast<const unsigned char *>(base);
+    reader.cursor = reader.from.base + pos;
     if (owner == cursor_owner::file) {
-        cursor_line = cur.base;
-        cursor_line_pos = &source_stack[index].read_pos;
+        reader.line = reader.from.base;
+        reader.line_pos = &source_stack[index].read_pos;
     } else {
-        cursor_line_pos = &spare_line_pos;
+        reader.line_pos = &reader.spare_line_pos;
     }
 }
 
@@ -67,35 +66,35 @@ inline std::uint8_t line_char(const source_frame &f) {
 
 }  // namespace
 
-status_code char_source_create() {
-    macro_stack = static_cast<macro_frame *>(mem_alloc(sizeof(macro_frame) * macro_frame_count));
-    return macro_stack != nullptr ? 0 : TPLEX_MALLOC_FAILED;
+status_code reader_create() {
+    reader.macros = static_cast<macro_frame *>(mem_alloc(sizeof(macro_frame) * macro_frame_count));
+    return reader.macros != nullptr ? 0 : TPLEX_MALLOC_FAILED;
 }
 
-void char_source_destroy() {
+void reader_destroy() {
     drop_cursor();
-    mem_free(macro_stack);
-    macro_stack = nullptr;
-    macro_depth = 0;
+    mem_free(reader.macros);
+    reader.macros = nullptr;
+    reader.macro_depth = 0;
 }
 
-void char_source_sync() {
+void reader_sync() {
     store_position();
     drop_cursor();
 }
 
 void drop_macros() {
-    char_source_sync();
-    macro_depth = 0;
+    reader_sync();
+    reader.macro_depth = 0;
 }
 
 bool next_file_line() {
     if (!cursor_reads_file()) return false;
-    source_frame &f = source_stack[cur.index];
+    source_frame &f = source_stack[reader.from.index];
     if (!read_next_line(f)) return false;
     f.read_pos = 0;
     if (f.line_text[0] != '\0') {
-        read_cursor = cursor_line;
+        reader.cursor = reader.line;
     } else {
         drop_cursor();  // a line that starts with a NUL byte ends there: the general path goes on
     }
@@ -109,19 +108,19 @@ std::uint8_t read_char_slow() {
     // general path below closes it.
     if (next_file_line()) {
         if (!cursor_reads_file()) return 0;  // a line that starts with a NUL byte
-        *cursor_line_pos = 1;
-        return *read_cursor++;
+        *reader.line_pos = 1;
+        return *reader.cursor++;
     }
-    char_source_sync();
+    reader_sync();
 
     // Macro text first; a frame goes only once its NUL has been handed out.
-    while (macro_depth > 0 &&
-           macro_stack[macro_depth - 1].read_pos > macro_stack[macro_depth - 1].length)
-        --macro_depth;
-    if (macro_depth > 0) {
-        macro_frame &m = macro_stack[macro_depth - 1];
+    while (reader.macro_depth > 0 && reader.macros[reader.macro_depth - 1].read_pos >
+                                         reader.macros[reader.macro_depth - 1].length)
+        --reader.macro_depth;
+    if (reader.macro_depth > 0) {
+        macro_frame &m = reader.macros[reader.macro_depth - 1];
         const auto c = static_cast<std::uint8_t>(m.body[m.read_pos++]);
-        if (c != 0) point_cursor(cursor_owner::macro, macro_depth - 1, m.body, m.read_pos);
+        if (c != 0) point_cursor(cursor_owner::macro, reader.macro_depth - 1, m.body, m.read_pos);
         return c;
     }
 
@@ -146,8 +145,8 @@ std::uint8_t read_char_slow() {
 
 std::uint8_t peek_char_slow() {
     store_position();
-    if (macro_depth >= 1) {
-        const macro_frame &m = macro_stack[macro_depth - 1];
+    if (reader.macro_depth >= 1) {
+        const macro_frame &m = reader.macros[reader.macro_depth - 1];
         return m.read_pos < m.length ? static_cast<std::uint8_t>(m.body[m.read_pos]) : ' ';
     }
     const source_frame *f = current_source_frame();
@@ -157,24 +156,24 @@ std::uint8_t peek_char_slow() {
 }
 
 status_code push_macro(const char *body) {
-    if (macro_depth >= macro_frame_count) return TPLEX_TOO_MANY_MACRO_LEVELS;
-    if (macro_stack == nullptr) return TPLEX_NOT_INITIALISED;
-    char_source_sync();
-    macro_frame &m = macro_stack[macro_depth];
-    ++macro_depth;
+    if (reader.macro_depth >= macro_frame_count) return TPLEX_TOO_MANY_MACRO_LEVELS;
+    if (reader.macros == nullptr) return TPLEX_NOT_INITIALISED;
+    reader_sync();
+    macro_frame &m = reader.macros[reader.macro_depth];
+    ++reader.macro_depth;
     m.read_pos = 0;
     m.length = static_cast<std::uint32_t>(copy_text(m.body, text_size, body));
     std::memset(m.body + m.length, 0, read_slack);
     return 0;
 }
 
-status_code open_source_file(const char *name) {
-    char_source_sync();
+status_code enter_source_file(const char *name) {
+    reader_sync();
     return push_source_file(name);
 }
 
 status_code close_sources() {
-    char_source_sync();
+    reader_sync();
     return close_source_files();
 }
 

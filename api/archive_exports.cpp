@@ -1,0 +1,90 @@
+// The C functions of tplex/services.h, in the static archive only (nothing
+// here is exported from the shared library): each hands its call to the
+// subsystem that owns it, mostly in services/ (the file name rules, plain C
+// functions already, are defined in services/file_names.cpp).
+#include <cstring>
+
+#include "dict/listing.h"
+#include "errors/messages.h"
+#include "scan/pass_facts.h"
+#include "scan/preprocessor.h"
+#include "services/declarations.h"
+#include "services/string_arg.h"
+#include "source/losses.h"
+#include "source/source_stack.h"
+#include "tplex/services.h"
+
+extern "C" {
+
+status_code add_include_dir(const char *dir) {
+    return tplex::add_search_dir(dir);
+}
+
+status_code make_label(uint16_t number, int16_t code, uint8_t mode) {
+    return tplex::label_ident(number, code, mode);
+}
+
+status_code parse_string(char *out, uint8_t mode) {
+    return tplex::read_string_arg(out, mode);
+}
+
+void dict_list(uint8_t all) {
+    tplex::list_dictionary(all, 1);
+}
+
+void tplex_dict_list(uint8_t all, int pause) {
+    tplex::list_dictionary(all, pause == 2 ? 2 : pause != 0 ? 1 : 0);
+}
+
+int32_t tplex_open_regions(tplex_place *places, int32_t capacity) {
+    return tplex::open_regions(places, capacity);
+}
+
+uint32_t tplex_comments_past_file_end(tplex_place *ended, uint32_t *opened_line) {
+    return tplex::comments_past_file_end(ended, opened_line);
+}
+
+uint32_t tplex_losses(int32_t kind, tplex_place *last) {
+    return tplex::losses_of(kind, last);
+}
+
+size_t sg_FormatError(status_code code, char *buffer, size_t size) {
+    return tplex::format_diagnostic(code, buffer, size);
+}
+
+status_code tplex_diagnose(status_code code, tplex_diagnostic *out) {
+    return tplex::diagnose(code, out);
+}
+
+status_code tplex_frame_position(int32_t depth, uint32_t *line, uint32_t *column) {
+    return tplex::frame_position(depth, line, column);
+}
+
+static_assert(tplex::opened_files_max == TPLEX_OPENED_FILES, "the public list size");
+
+uint32_t tplex_files_opened(uint32_t *unlisted) {
+    if (unlisted != nullptr) *unlisted = tplex::source_files.opened_unlisted;
+    return tplex::source_files.opened_count;
+}
+
+status_code tplex_opened_file(uint32_t number, tplex_place *out) {
+    if (out == nullptr || number == 0 || number > tplex::source_files.opened_count)
+        return TPLEX_GENERAL_FAILURE;
+    std::memcpy(out->path, tplex::source_files.opened_files[number - 1], sizeof out->path);
+    out->line = 0;
+    return TPLEX_OK;
+}
+
+// The spelling is made whole in a buffer of its own, then copied as
+// sg_FormatError copies: cut to size - 1, the whole length returned.
+size_t tplex_spell_token(const token_record *token, char *buffer, size_t size) {
+    if (token == nullptr || size == 0 || buffer == nullptr) return 0;
+    char spelled[tplex::spelling_size];
+    const std::size_t n = tplex::spell_token(*token, spelled);
+    const std::size_t copied = n < size ? n : size - 1;
+    std::memcpy(buffer, spelled, copied);
+    buffer[copied] = '\0';
+    return n;
+}
+
+}  // extern "C"

@@ -1,0 +1,240 @@
+#include "scan/token_filter.h"
+
+#include "dict/dictionary.h"
+#include "scan/preprocessor.h"
+#include "scan/reader.h"
+#include "scan/regions.h"
+#include "scan/scanner.h"
+#include "source/source_stack.h"
+
+namespace tplex {
+
+token_filter_state token_filter{0, 0};
+
+namespace {
+
+// The failure r is delivered: a give_token_back right after it gives r back
+// rather than the record, which still holds an earlier token.
+status_code deliver_failure(status_code r) {
+    token_filter.delivered_failure = r;
+    token_filter.push_back = failure_delivered;
+    return r;
+}
+
+// The general filter loop below; first is a scan result to start from, or
+// keep_scanning.
+TPLEX_NOINLINE status_code next_token_general(status_code first);
+
+}  // namespace
+
+void token_filter_reset() {
+    token_filter.push_back = 0;
+}
+
+// After a failure the record still holds an earlier token, perhaps a hash
+// word whose directive has run: giving that back would run it again. The
+// failure itself is given back instead, and the next read runs nothing.
+void give_token_back() {
+    token_filter.push_back =
+        token_filter.push_back >= failure_delivered ? failure_given_back : token_given_back;
+}
+
+// The call for every token. Most tokens are a word, a number or an operator
+// in a live region with nothing pushed back, after blanks and line ends:
+// those are scanned here, in a function that costs little to enter and
+// leave. Everything else (comments, directives, dead regions, a pushed back
+// token, the end of a body or of a file) goes to the general filter loop.
+TPLEX_HOT_ENTRY status_code next_token_filtered() {
+    // Outside every region (depth 0, always live) with nothing pushed back:
+    // one test for both.
+    if ((token_filter.push_back | open_region_count()) != 0 &&
+        (token_filter.push_back != 0 || !region_live()))
+        return next_token_general(keep_scanning);
+    status_code r;
+    const unsigned char *p;
+    std::uint8_t c, n;
+    for (;;) {
+        p = cursor_at();
+        c = *p;
+        if (dispatch[c] == cl_blank) {  // mostly one blank; a run is indentation
+            c = *++p;
+            if (dispatch[c] == cl_blank) {
+                take_up_to(p);
+                skip_blanks();
+                continue;
+            }
+        }
+        n = p[1];
+        r = keep_scanning;  // every scan here ends with a kind or a failure
+        // An operator is taken here when the next character of the same
+        // buffer settles it: not at the buffer's end (n of 0), nor where a
+        // comment, a negative number or a PDF string may begin.
+        switch (dispatch[c]) {
+            case cl_letter:
+                take_up_to(p + 1);
+                r = scan_word(c);
+                // A name's body, a hash word or a word of kind 0 takes the loop.
+                if (r <= 0 || r == tk_hash_word || r == tk_end_of_line)
+                    return next_token_general(r);
+                break;
+            case cl_digit:
+                take_up_to(p + 1);
+                r = scan_number(c, false);
+                break;
+            case cl_quote:
+                take_up_to(p + 1);
+                r = scan_string(false);
+                break;
+            case cl_end_of_line:
+                // A line feed at the end of a file's line: the next line.
+                if (c != '\n') break;
+                take_up_to(p + 1);
+                if (n != 0 || next_file_line()) continue;
+                return next_token_general(keep_scanning);  // the line feed stays taken
+            case cl_single:
+                r = take_operator_at<0>(p, c, n);
+                break;
+            case cl_pair:
+                if (n == 0) break;
+                r = take_operator_at<1>(p, c, n);
+                break;
+            case cl_two_pairs:
+                if (n == 0) break;
+                r = take_operator_at<2>(p, c, n);
+                break;
+            case cl_minus:
+                if (n == 0) break;
+                if (minus_starts_number(n)) {
+                    take_up_to(p + 2);
+                    r = scan_number(n, true);
+                } else {
+                    r = take_operator_at<0>(p, '-', n);
+                }
+                break;
+            case cl_less:
+                if (n == 0 || less_starts_pdf_string(n)) break;
+                r = take_operator_at<2>(p, '<', n);
+                break;
+            case cl_slash:
+                if (n == 0 || slash_opens_comment(n)) break;
+                r = take_operator_at<1>(p, '/', n);
+                break;
+            case cl_star:
+                if (n == 0 || star_closes_comment(n)) break;
+                r = take_operator_at<0>(p, '*', n);
+                break;
+            default:
+                break;
+        }
+        if (r <= keep_scanning) {  // one test for the general loop and a failure
+            if (r < 0) {
+                reader_store();
+                return deliver_failure(r);
+            }
+            take_up_to(p);  // the blank is taken either way
+            return next_token_general(keep_scanning);
+        }
+        break;
+    }
+    reader_store();
+    return r;
+}
+
+namespace {
+
+// Where reading stands in the current file. While bodies are pending, the
+// file's frame holds its read position, so this changes exactly when a
+// character has been read from a file since.
+std::uint64_t file_position() {
+    const source_frame *f = current_source_frame();
+    if (f == nullptr) return 0;
+    return std::uint64_t{f->line_no} << 21 | std::uint64_t(source_depth) << 16 | f->read_pos;
+}
+
+// In a switched-off region, tokens dropped from bodies and directives run
+// from them are counted from the last character read from a file. Only a
+// tree of distinct names that multiplies out (four names 20 deep are 4^20
+// bodies) gets this far: its pending bodies are abandoned and the call
+// reports the nesting failure, so a call always returns.
+constexpr unsigned long max_dropped_from_bodies = 1ul << 22;
+
+struct dropped_count {
+    unsigned long dropped = 0;       // since the last character read from a file
+    std::uint64_t counted_from = 0;  // where reading stood in the file then
+};
+
+// Counts one more dropped token; true when there are too many. (Out of the
+// loop: it is rare, and the loop keeps its registers for the scan.)
+TPLEX_NOINLINE bool one_more_dropped(dropped_count &count) {
+    const std::uint64_t here = file_position();
+    if (here != count.counted_from) {
+        count.counted_from = here;
+        count.dropped = 0;
+    }
+    return ++count.dropped > max_dropped_from_bodies;
+}
+
+// The filter's general loop, where the scan inlines too: hash words are executed, ends of line
+// dropped (the scan passes over them itself), the end of input delivered whatever the region, and
+// every other result delivered in a live region and dropped in a dead one.
+TPLEX_NOINLINE status_code next_token_general(status_code first) {
+    // Without state every read would be an end of input: a parser that did
+    // not initialise would see an empty source. (Every call comes here then:
+    // without state the cursor reads an empty buffer.)
+    if (!dict_ready()) return TPLEX_NOT_INITIALISED;
+    if (token_filter.push_back >= failure_delivered) {  // the last call failed
+        const bool again = token_filter.push_back == failure_given_back;
+        token_filter.push_back = 0;
+        if (again)
+            return deliver_failure(token_filter.delivered_failure);  // nothing read, nothing run
+    }
+    status_code r = first;
+    dropped_count dropped;
+    for (;; r = keep_scanning) {
+        if (r == keep_scanning) {
+            // A token given back comes back first, whatever its kind, unread.
+            if (token_filter.push_back == token_given_back) {
+                token_filter.push_back = 0;
+                r = current_token.kind;
+            } else {
+                r = scan<true>();
+            }
+        }
+        if (r == tk_hash_word) {
+            // A directive in a dead region while bodies are pending counts
+            // like a dropped token: a tree of names whose leaves are hash
+            // words would otherwise run 4^20 directives in one call.
+            const bool dead = !region_live();
+            const status_code d = process_hash_directive();
+            if (d < 0) {
+                r = d;
+                break;
+            }
+            if (!dead || pending_bodies() == 0) continue;
+        } else {
+            if (r == tk_end_of_input || (r != tk_end_of_line && region_live())) break;
+            if (pending_bodies() == 0) continue;
+            // A name nested too deep in a dead region: every pending body is
+            // abandoned, as all that is left of them would be dropped too (a
+            // body holds a hash word only as its first token, read long since;
+            // a name left in one whose own body starts with a hash word goes
+            // with them). A name that names itself thus costs 20 expansions
+            // and no report.
+            if (r == TPLEX_TOO_MANY_MACRO_LEVELS) {
+                drop_macros();
+                continue;
+            }
+        }
+        if (one_more_dropped(dropped)) {
+            drop_macros();
+            r = TPLEX_TOO_MANY_MACRO_LEVELS;
+            break;
+        }
+    }
+    reader_store();  // the frame's read_pos is true whenever the parser looks
+    return r < 0 ? deliver_failure(r) : r;
+}
+
+}  // namespace
+
+}  // namespace tplex

@@ -1,0 +1,78 @@
+// tplex expand: the text the parser gets, after the defines, includes and
+// switched-off regions have done their work.
+#include <cstdio>
+#include <string>
+
+#include "commands.h"
+#include "tplex/services.h"
+
+namespace tplex::tool {
+
+namespace {
+
+// Gaps of up to this many lines are kept as empty lines; a longer one, like
+// a jump to another file or back, gets a "// FILE:LINE" comment instead.
+constexpr unsigned long blank_lines_max = 8;
+
+// A source line holds 4999 characters; a longer one would arrive in pieces,
+// and a word cut at a piece's end reads back as two. An output line is
+// broken before it grows past this.
+constexpr std::size_t output_line_max = 4900;
+
+}  // namespace
+
+void Expansion::go_to(const std::string &file, unsigned long line) {
+    if (file == file_ && line == line_ && !(marker_needed_ && column_ == 0)) return;
+    if (!marker_needed_ && file == file_ && line > line_ && line - line_ <= blank_lines_max) {
+        for (; line_ < line; ++line_) std::fputc('\n', stdout);
+    } else {
+        if (column_ > 0) std::fputc('\n', stdout);
+        std::printf("// %s:%lu\n", file.c_str(), line);
+    }
+    file_ = file;
+    line_ = line;
+    column_ = 0;
+    marker_needed_ = false;
+}
+
+void Expansion::add(const token_record &token, const std::string &file, unsigned long line) {
+    // A name defined without a body in the source reads back as one only
+    // after its #define: the one directive the text keeps, before the first
+    // line that uses the name. (A predefined name, value 2, is given with -D.)
+    if (token.kind == tk_hash_definition && token.value == 0) {
+        bool known = false;
+        for (const std::string &name : defined_) known = known || name == token.text;
+        if (!known) {
+            defined_.emplace_back(token.text);
+            std::printf("%s#define %s\n", column_ > 0 ? "\n" : "", token.text);
+            column_ = 0;
+            marker_needed_ = true;
+        }
+    }
+    static char spelled[TPLEX_SPELLING_SIZE];
+    std::size_t n = tplex_spell_token(&token, spelled, sizeof spelled);
+    if (n >= sizeof spelled) n = sizeof spelled - 1;
+    const std::string text(spelled, n);
+    // A string may hold line feeds: it starts that many lines before its end.
+    unsigned long feeds = 0;
+    for (const char c : text) feeds += c == '\n' ? 1 : 0;
+    go_to(file, line > feeds ? line - feeds : 1);
+    const std::size_t first_line = text.find('\n') == std::string::npos ? n : text.find('\n');
+    if (column_ > 0 && column_ + 1 + first_line > output_line_max) {
+        std::fputc('\n', stdout);
+        column_ = 0;
+        marker_needed_ = true;  // the lines below are one further down than the source's
+    }
+    if (column_ > 0) std::fputc(' ', stdout), ++column_;
+    std::fwrite(text.data(), 1, n, stdout);
+    const std::size_t last_feed = text.rfind('\n');
+    column_ = last_feed == std::string::npos ? column_ + n : n - last_feed - 1;
+    line_ += feeds;
+}
+
+void Expansion::finish() {
+    if (column_ > 0) std::fputc('\n', stdout);
+    column_ = 0;
+}
+
+}  // namespace tplex::tool
