@@ -1689,10 +1689,11 @@ uint64_t parse_size(const char *s) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: corpus_gen --variant plain|crlf|directive|dense|dense5k|numbers|short|terse "
-                 "--size N[K|M] [--seed S] "
-                 "--out FILE\n");
+    std::fprintf(
+        stderr,
+        "usage: corpus_gen --variant plain|crlf|directive|dense|dense5k|numbers|short|terse "
+        "--size N[K|M] [--seed S] "
+        "--out FILE\n");
     return 2;
 }
 
