@@ -3,17 +3,22 @@
 //
 // Each stream opened here has a slot with a 32 KiB block of raw bytes (a
 // nested include costs that much memory, and no more is needed to read at
-// full speed). A
-// line is copied out of the block in runs (memchr finds the line feed,
-// memcpy moves the run); carriage returns and the 0x1A end mark are found
-// with memchr as well, once per block and once after each carriage return,
-// so every byte is looked at a small constant number of times. The slots
+// full speed). A line is copied out of the block in runs, each searched for
+// its line feed and copied 16 bytes at a time in one pass; carriage returns
+// and the 0x1A end mark are found with memchr, once per block and once
+// after each carriage return, so every byte is looked at a small constant
+// number of times. The slots
 // live in static storage: opening a file allocates nothing.
 #include "source/platform_posix.h"
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/limits.h"
 
@@ -79,6 +84,72 @@ unsigned odd_byte_facts(const char *line, std::size_t n) {
     if (std::memchr(line, 0, n) != nullptr) facts |= line_has_nul;
     if (std::memchr(line, 0xFF, n) != nullptr) facts |= line_has_end_byte;
     return facts;
+}
+
+#if defined(__SSE2__)
+// Copies exactly the bytes [0, end) of src to dst, end at least 1: the last
+// piece of 16 bytes is stored again so that it ends at end, or for a short
+// run, two overlapping words of the largest size that fits.
+inline void copy_exact(char *dst, const unsigned char *src, std::size_t end) {
+    if (end >= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + end - 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + end - 16)));
+    } else if (end >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, src, 8);
+        std::memcpy(&b, src + end - 8, 8);
+        std::memcpy(dst, &a, 8);
+        std::memcpy(dst + end - 8, &b, 8);
+    } else if (end >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&b, src + end - 4, 4);
+        std::memcpy(dst, &a, 4);
+        std::memcpy(dst + end - 4, &b, 4);
+    } else {
+        dst[0] = static_cast<char>(src[0]);
+        dst[end / 2] = static_cast<char>(src[end / 2]);
+        dst[end - 1] = static_cast<char>(src[end - 1]);
+    }
+}
+#endif
+
+// Copies the n bytes at src, up to and including the first line feed, to
+// dst: the count copied, and line_ended set when a line feed ended it.
+// Sixteen bytes are searched and copied at once (the block has 16 bytes of
+// slack past its end); nothing is written past the bytes copied.
+std::size_t copy_run(char *dst, const unsigned char *src, std::size_t n, bool &line_ended) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const std::size_t whole = n & ~std::size_t{15};
+    std::size_t i = 0;
+    for (; i < whole; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        const auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
+        if (m != 0) {
+            line_ended = true;
+            const std::size_t end = i + __builtin_ctz(m) + 1;
+            copy_exact(dst, src, end);
+            return end;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), x);
+    }
+    if (i == n) return n;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+    const auto m =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf))) & ((1u << (n - i)) - 1);
+    line_ended = m != 0;
+    const std::size_t end = m != 0 ? i + __builtin_ctz(m) + 1 : n;
+    copy_exact(dst, src, end);
+    return end;
+#else
+    if (const void *lf = std::memchr(src, '\n', n)) {
+        n = static_cast<std::size_t>(static_cast<const unsigned char *>(lf) - src) + 1;
+        line_ended = true;
+    }
+    std::memcpy(dst, src, n);
+    return n;
+#endif
 }
 
 // The same translation a byte at a time, for a stream that was not opened
@@ -177,13 +248,7 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
         // A run without CR: up to the next CR, the room left or a LF.
         std::size_t stop = s->pos + (limit - out);
         if (stop > s->next_cr) stop = s->next_cr;
-        const unsigned char *run = s->block + s->pos;
-        std::size_t n = stop - s->pos;
-        if (const void *lf = std::memchr(run, '\n', n)) {
-            n = static_cast<std::size_t>(static_cast<const unsigned char *>(lf) - run) + 1;
-            line_ended = true;
-        }
-        std::memcpy(line + out, run, n);
+        const std::size_t n = copy_run(line + out, s->block + s->pos, stop - s->pos, line_ended);
         out += n;
         s->pos += n;
         if (line_ended || out == limit || s->pos != s->next_cr || s->pos == s->end) continue;

@@ -27,7 +27,9 @@ struct stream_state {
     // Bit 0: the block holds a NUL or a 0xFF, so its lines are searched for
     // them; bit 1: the last line was cut (line_cut), and this one continues it.
     unsigned char unusual;
-    unsigned char block[read_block_size];
+    // 16 bytes past the block's end may be looked at (never delivered), so a
+    // line is searched and copied 16 bytes at a time.
+    unsigned char block[read_block_size + 16];
 };
 
 // The read state of every open stream, and the slot used last (a file is
