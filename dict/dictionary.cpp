@@ -210,8 +210,16 @@ status_code dict_lookup_token_probe(std::size_t length) {
     // Nothing is kept without a table, nor when the table is full.
     if (length > probe_memo_key_max || !dict_ready() || r < 0) return r;
     const std::uint64_t w0 = dict_word_at(t.text), w1 = dict_word_at(t.text + 8);
-    probe_memo_for(w0, w1) =
-        probe_memo{w0, w1, dictionary.probe_memos.generation, t.slot, static_cast<std::uint8_t>(r)};
+    const dict_entry *e = r == 1 ? dictionary.slots[t.slot] : nullptr;
+    probe_memo_for(w0, w1) = probe_memo{w0,
+                                        w1,
+                                        dictionary.probe_memos.generation,
+                                        t.slot,
+                                        e != nullptr ? e->code : std::int16_t{0},
+                                        e != nullptr ? e->kind : std::uint8_t{tk_new_identifier},
+                                        e == nullptr               ? memo_absent
+                                        : e->definition != nullptr ? memo_defined
+                                                                   : memo_plain};
     return r;
 }
 
@@ -260,6 +268,7 @@ void dict_set_kind(std::uint8_t kind, std::int16_t code) {
     if (e == nullptr) return;
     e->kind = kind;
     e->code = code;
+    new_memo_generation();  // the outcomes keep kind and code
     current_token.kind = kind;
     current_token.value = code;
 }
@@ -290,6 +299,7 @@ status_code dict_attach_texts(const char *text1, const char *text2, const char *
     }
     mem_free(e->definition);
     e->definition = d;
+    new_memo_generation();  // the outcomes know whether an entry has a definition
     return d != nullptr ? 0 : TPLEX_MALLOC_FAILED;
 }
 

@@ -54,18 +54,25 @@ status_code dict_lookup(char *name);
 // The outcome of recent probes of short words, so that a word met again (a
 // reserved word, a name in use) costs two compares instead of a hash and a
 // probe. A name of at most 16 characters followed by zero bytes is its two
-// first words. An outcome holds while no slot changes hands: every insert,
-// removal or clearing starts a new generation, which ends all of them. Kind,
-// code and definition are read from the entry itself, so changing those
-// needs no new generation. Only a lookup with a table keeps an outcome, and
-// dropping the table starts a new generation: an outcome that holds implies
-// a table.
+// first words. An outcome holds while the table does not change: every
+// insert, removal, clearing, change of kind or code and new definition
+// starts a new generation, which ends all of them. An outcome keeps the
+// kind the word reads as (tk_new_identifier when not found) and the entry's
+// code, so a word met again needs no look at its entry; an entry with a
+// definition is shown from the entry itself. Only a lookup with a table
+// keeps an outcome, and dropping the table starts a new generation: an
+// outcome that holds implies a table.
 struct probe_memo {
     std::uint64_t word0, word1;  // the name, zero-padded
     std::uint32_t generation;    // 0: empty
     std::uint16_t slot;          // where the probe ended
-    std::uint8_t found;          // 1: slot holds the name; 0: it is the free slot for it
+    std::int16_t code;           // the entry's code, when found
+    std::uint8_t kind;           // the kind the word reads as
+    std::uint8_t found;          // memo_absent, memo_plain or memo_defined
 };
+inline constexpr std::uint8_t memo_absent = 0;         // slot is the free slot for the name
+inline constexpr std::uint8_t memo_plain = 1;          // slot holds the name, no definition
+inline constexpr std::uint8_t memo_defined = 2;        // slot holds the name and a definition
 inline constexpr std::size_t probe_memo_count = 2048;  // a power of two
 inline constexpr std::size_t probe_memo_key_max = 16;  // characters of the longest name kept
 
@@ -94,7 +101,9 @@ inline std::uint64_t dict_word_at(const char *p) {
 }
 
 inline probe_memo &probe_memo_for(std::uint64_t w0, std::uint64_t w1) {
-    const std::uint64_t h = (w0 ^ (w1 * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull;
+    // One multiply: the second word turned so that its characters fall on
+    // other bits than the first word's.
+    const std::uint64_t h = (w0 ^ (w1 << 29 | w1 >> 35)) * 0xD6E8FEB86659FD93ull;
     return dictionary.probe_memos.memo[h >> (64 - 11)];
 }
 static_assert(probe_memo_count == 1u << 11, "probe_memo_for takes 11 bits");
@@ -125,11 +134,36 @@ inline status_code dict_lookup_token_key(std::size_t length, std::uint64_t w0, s
         m.generation == dictionary.probe_memos.generation) {
         t.has_definition = 0;
         t.slot = m.slot;
-        if (m.found == 0) return 0;
+        if (m.found == memo_absent) return 0;
         dict_show_entry(*dictionary.slots[m.slot], true);
         return 1;
     }
     return dict_lookup_token_probe(length);
+}
+
+// The same lookup for a word token: the kind the word reads as, with the
+// record as dict_lookup_token_key leaves it: tk_new_identifier for a
+// name not found (its value stays as it was). A kept outcome of an entry
+// without a definition is shown from the outcome alone, with no branch on
+// whether the name was found.
+inline std::uint16_t dict_word_kind(std::size_t length, std::uint64_t w0, std::uint64_t w1) {
+    token_record &t = current_token;
+    const probe_memo &m = probe_memo_for(w0, w1);
+    if (length <= probe_memo_key_max && m.word0 == w0 && m.word1 == w1 &&
+        m.generation == dictionary.probe_memos.generation) {
+        t.has_definition = 0;
+        t.slot = m.slot;
+        if (m.found == memo_defined) {
+            dict_show_entry(*dictionary.slots[m.slot], true);
+            return t.kind;
+        }
+        t.kind = m.kind;
+        const std::int32_t code = m.code;
+        t.value = m.found == memo_plain ? code : t.value;
+        return m.kind;
+    }
+    if (dict_lookup_token_probe(length) != 1) t.kind = tk_new_identifier;
+    return t.kind;
 }
 
 inline status_code dict_lookup_token(std::size_t length) {

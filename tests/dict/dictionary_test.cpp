@@ -89,7 +89,7 @@ TEST(Dictionary, DefinitionsAndLongNames) {
 // The scanner keeps its recent lookups of short words: every change of the table must reach it.
 TEST(Dictionary, ScannedWordsSeeEveryChangeOfTheTable) {
     test::LexSession s;
-    ASSERT_EQ(s.open("w w w w w state"), 1);
+    ASSERT_EQ(s.open("w w w w w w state"), 1);
     EXPECT_EQ(test::next(), "id:W");
     ASSERT_EQ(insert(20, 5, "W"), 0);
     EXPECT_EQ(test::next(), "k20:5:W");
@@ -98,6 +98,8 @@ TEST(Dictionary, ScannedWordsSeeEveryChangeOfTheTable) {
     EXPECT_EQ(test::next(), "id:W");
     ASSERT_EQ(insert(21, 6, "W"), 0);
     EXPECT_EQ(test::next(), "k21:6:W");
+    ASSERT_EQ(dict_attach_texts("body", "", "", 0, 0, 0), 0);  // at W's slot
+    EXPECT_EQ(test::next() + current_token.def_text1, "k21:6:Wbody");
     dict_clear();
     EXPECT_EQ(test::next(), "id:W");
     EXPECT_EQ(test::next(), "id:STATE");  // the keywords went with the rest
