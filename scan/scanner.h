@@ -89,19 +89,45 @@ struct ident_block {
     unsigned stop;
 };
 TPLEX_HOT_INLINE ident_block classify_ident_block(const unsigned char *p) {
-    // Signed compares: bytes from 0x80 up are negative, below every bound.
+    // A range test is one add and one signed compare: the add moves the
+    // range's first value to -128, so the range is what lies below -128
+    // plus its width (bytes from 0x80 up land above it).
     const __m128i case_bit = _mm_set1_epi8(0x20);
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const __m128i folded = _mm_or_si128(x, case_bit);
-    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
-                                         _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
+    const __m128i letter =
+        _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(x, case_bit), _mm_set1_epi8(0x80 - 'a')),
+                       _mm_set1_epi8(static_cast<char>(-128 + 26)));
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(0x80 - '0')),
+                                         _mm_set1_epi8(static_cast<char>(-128 + 10)));
     const __m128i ident =
         _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(x, _mm_set1_epi8('_')));
     return {_mm_andnot_si128(_mm_and_si128(letter, case_bit), x),
             ~static_cast<unsigned>(_mm_movemask_epi8(ident)) & 0xFFFFu};
 }
+
+// Masks of the first k of 16 bytes: the 16 bytes from first_bytes + 16 - k.
+alignas(16) inline constexpr unsigned char first_bytes[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+#if defined(__x86_64__)
+// A word that starts at p, straight from the buffer: when it has at most 15
+// characters, its text and length, and its key in key[0] and key[1], all
+// from one 16-byte piece (the cursor is left to the caller); 0 for a longer
+// word, with nothing written.
+TPLEX_HOT_INLINE unsigned take_short_word_at(const unsigned char *p, std::uint64_t *key) {
+    const ident_block b = classify_ident_block(p);
+    if (b.stop == 0) return 0;
+    const auto k = static_cast<unsigned>(__builtin_ctz(b.stop));  // never 0: p is at a letter
+    const __m128i name = _mm_and_si128(
+        b.upper, _mm_loadu_si128(reinterpret_cast<const __m128i *>(first_bytes + 16 - k)));
+    char *t = current_token.text;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(t), name);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(t + 16), _mm_setzero_si128());
+    key[0] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
+    key[1] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
+    return k;
+}
+#endif
 #endif
 
 TPLEX_HOT_INLINE std::size_t take_ident_chars(std::size_t n) {
@@ -252,11 +278,28 @@ TPLEX_HOT_INLINE status_code take_operator(std::uint8_t c) {
     });
 }
 
-// The same, straight from the buffer: p at c, n the byte after it.
+// The same rule straight from the buffer: p at c, n the byte after it. One
+// character or two, chosen without a branch (which of them is as hard to
+// foretell as the next token).
 template <int pair_count>
 TPLEX_HOT_INLINE status_code take_operator_at(const unsigned char *p, std::uint8_t c,
                                               std::uint8_t n) {
-    return scan_operator<pair_count>(c, n, [p](unsigned length) { take_up_to(p + length); });
+    const operator_rule &r = operator_rules[c];
+    std::uint32_t value = c;
+    unsigned length = 1;
+    // A mask, not a conditional: the compiler keeps it free of branches.
+    if (pair_count >= 1) {
+        const std::uint32_t first = 0u - static_cast<std::uint32_t>(n == r.second[0]);
+        value ^= (value ^ r.pair_value[0]) & first;
+        length -= first;
+    }
+    if (pair_count >= 2) {
+        const std::uint32_t second = 0u - static_cast<std::uint32_t>(n == r.second[1]);
+        value ^= (value ^ r.pair_value[1]) & second;
+        length -= second;
+    }
+    take_up_to(p + length);
+    return op(static_cast<std::int32_t>(value));
 }
 
 // The blanks, once: the dispatch's class and the skip below derive from it.
@@ -335,6 +378,108 @@ static_assert(operator_rules['-'].pairs == 0 && operator_rules['<'].pairs == 2 &
 // The scans that leave the dispatch (scanner.cpp).
 // A number, its first character c already taken.
 status_code scan_number(std::uint8_t c, bool negative);
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// Short numbers without a branch per digit: the run of digits of the base
+// found 16 bytes at a time, its value computed a word at a time.
+inline unsigned digit_run_length(unsigned not_digit_mask) {
+    return static_cast<unsigned>(__builtin_ctz(not_digit_mask | 0x10000u));
+}
+
+inline __m128i bytes_in_range(__m128i x, char lo, char hi) {  // lo <= x <= hi, for ASCII bounds
+    return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                         _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(hi + 1))));
+}
+
+inline std::uint64_t load_word(const unsigned char *p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The value of the k (1 to 8) decimal digits at p.
+inline std::uint32_t decimal_value(const unsigned char *p, unsigned k) {
+    // The digits' values as the last k bytes of the word, zero bytes before
+    // them (a borrow from the bytes past the digits only runs upwards); then
+    // pairs, fours and all eight combined.
+    std::uint64_t v = (load_word(p) - 0x3030303030303030ull) << (8 * (8 - k));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+         (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+        32;
+    return static_cast<std::uint32_t>(v);
+}
+
+// The value of the k (1 to 8) hex digits at p.
+inline std::uint32_t hex_value(const unsigned char *p, unsigned k) {
+    const std::uint64_t w = load_word(p);
+    // Each digit's value in its byte: the low four bits, plus 9 for a letter.
+    std::uint64_t v = (w & 0x0F0F0F0F0F0F0F0Full) + 9 * ((w >> 6) & 0x0101010101010101ull);
+    v = __builtin_bswap64(v << (8 * (8 - k)));  // the last digit in the low byte
+    v = (v | (v >> 4)) & 0x00FF00FF00FF00FFull;
+    v = (v | (v >> 8)) & 0x0000FFFF0000FFFFull;
+    v = (v | (v >> 16)) & 0xFFFFFFFFull;
+    return static_cast<std::uint32_t>(v);
+}
+
+constexpr std::array<std::uint8_t, 256> make_reversed_bytes() {
+    std::array<std::uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i)
+            if ((b >> i) & 1) t[b] |= static_cast<std::uint8_t>(0x80 >> i);
+    return t;
+}
+inline constexpr std::array<std::uint8_t, 256> reversed_bytes = make_reversed_bytes();
+
+// A number whose first digit c is at p, straight from the buffer, when it
+// has at most 8 decimal or hex digits or 16 binary ones and no other digit
+// follows: the token in the record (its text the digits after any prefix)
+// and the cursor after it. False, with nothing changed, for any other: the
+// general scan_number takes it.
+TPLEX_HOT_INLINE bool take_short_number_at(const unsigned char *p, std::uint8_t c, bool negative) {
+    const unsigned char *d = p;  // the digits
+    std::uint32_t number;
+    unsigned k;
+    const std::uint8_t x = p[1] | 0x20;
+    if (c != '0' || (x != 'x' && x != 'b')) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        k = digit_run_length(
+            ~static_cast<unsigned>(_mm_movemask_epi8(bytes_in_range(b, '0', '9'))));
+        if (k > 8 || digit_values[p[k]] != no_digit) return false;
+        number = decimal_value(p, k);
+    } else {
+        d = p + 2;
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
+        if (x == 'x') {
+            const __m128i hex =
+                _mm_or_si128(bytes_in_range(b, '0', '9'),
+                             bytes_in_range(_mm_or_si128(b, _mm_set1_epi8(0x20)), 'a', 'f'));
+            k = digit_run_length(~static_cast<unsigned>(_mm_movemask_epi8(hex)));
+            if (k == 0 || k > 8) return false;  // a hex run ends at no digit at all
+            number = hex_value(d, k);
+        } else {
+            const auto ones =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('1'))));
+            const auto zeros =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('0'))));
+            k = digit_run_length(~(ones | zeros));
+            if (k == 0 || digit_values[d[k]] != no_digit) return false;
+            const unsigned bits = ones & ((1u << k) - 1);
+            const unsigned reversed =
+                static_cast<unsigned>(reversed_bytes[bits & 0xFF] << 8) | reversed_bytes[bits >> 8];
+            number = reversed >> (16 - k);
+        }
+    }
+    char *t = current_token.text;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(t),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(d)));
+    t[k] = '\0';
+    current_token.kind = tk_number;
+    current_token.value = static_cast<std::int32_t>(negative ? 0u - number : number);
+    take_up_to(d + k);
+    return true;
+}
+#endif
 // A string or PDF string, the opening quote (and "<") already taken. Line
 // feeds and comment marker codes are ordinary characters here.
 status_code scan_string(bool pdf);

@@ -1,5 +1,7 @@
 #include "scan/token_filter.h"
 
+#include <array>
+
 #include "dict/dictionary.h"
 #include "scan/preprocessor.h"
 #include "scan/reader.h"
@@ -39,106 +41,176 @@ void give_token_back() {
         token_filter.push_back >= failure_delivered ? failure_given_back : token_given_back;
 }
 
-// The call for every token. Most tokens are a word, a number or an operator
-// in a live region with nothing pushed back, after blanks and line ends:
-// those are scanned here, in a function that costs little to enter and
-// leave. Everything else (comments, directives, dead regions, a pushed back
-// token, the end of a body or of a file) goes to the general filter loop.
-TPLEX_HOT_ENTRY status_code next_token_filtered() {
-    // Outside every region (depth 0, always live) with nothing pushed back:
-    // one test for both.
-    if ((token_filter.push_back | open_region_count()) != 0 &&
-        (token_filter.push_back != 0 || !region_live()))
-        return next_token_general(keep_scanning);
-    status_code r;
-    const unsigned char *p;
-    std::uint8_t c, n;
-    for (;;) {
-        p = cursor_at();
-        c = *p;
-        if (dispatch[c] == cl_blank) {  // mostly one blank; a run is indentation
-            c = *++p;
-            if (dispatch[c] == cl_blank) {
-                take_up_to(p);
-                skip_blanks();
-                continue;
-            }
-        }
-        n = p[1];
-        r = keep_scanning;  // every scan here ends with a kind or a failure
-        // An operator is taken here when the next character of the same
-        // buffer settles it: not at the buffer's end (n of 0), nor where a
-        // comment, a negative number or a PDF string may begin.
-        switch (dispatch[c]) {
-            case cl_letter:
-                take_up_to(p + 1);
-                r = scan_word(c);
-                // A name's body, a hash word or a word of kind 0 takes the loop.
-                if (r <= 0 || r == tk_hash_word || r == tk_end_of_line)
-                    return next_token_general(r);
-                break;
-            case cl_digit:
-                take_up_to(p + 1);
-                r = scan_number(c, false);
-                break;
-            case cl_quote:
-                take_up_to(p + 1);
-                r = scan_string(false);
-                break;
-            case cl_end_of_line:
-                // A line feed at the end of a file's line: the next line.
-                if (c != '\n') break;
-                take_up_to(p + 1);
-                if (n != 0 || next_file_line()) continue;
-                return next_token_general(keep_scanning);  // the line feed stays taken
-            case cl_single:
-                r = take_operator_at<0>(p, c, n);
-                break;
-            case cl_pair:
-                if (n == 0) break;
-                r = take_operator_at<1>(p, c, n);
-                break;
-            case cl_two_pairs:
-                if (n == 0) break;
-                r = take_operator_at<2>(p, c, n);
-                break;
-            case cl_minus:
-                if (n == 0) break;
-                if (minus_starts_number(n)) {
-                    take_up_to(p + 2);
-                    r = scan_number(n, true);
-                } else {
-                    r = take_operator_at<0>(p, '-', n);
-                }
-                break;
-            case cl_less:
-                if (n == 0 || less_starts_pdf_string(n)) break;
-                r = take_operator_at<2>(p, '<', n);
-                break;
-            case cl_slash:
-                if (n == 0 || slash_opens_comment(n)) break;
-                r = take_operator_at<1>(p, '/', n);
-                break;
-            case cl_star:
-                if (n == 0 || star_closes_comment(n)) break;
-                r = take_operator_at<0>(p, '*', n);
-                break;
-            default:
-                break;
-        }
-        if (r <= keep_scanning) {  // one test for the general loop and a failure
-            if (r < 0) {
-                reader_store();
-                return deliver_failure(r);
-            }
-            take_up_to(p);  // the blank is taken either way
-            return next_token_general(keep_scanning);
-        }
-        break;
-    }
+namespace {
+
+// The token just taken ends where the cursor stands: its place in the line
+// goes into the frame, where the parser reads it.
+TPLEX_HOT_INLINE status_code deliver(status_code r) {
     reader_store();
     return r;
 }
+
+// A word at p, its first character c: scanned, looked up, and handed to the
+// general loop when it is no token of its own.
+TPLEX_NOINLINE status_code word_token(const unsigned char *p, std::uint8_t c);
+
+// A number whose first digit c is at p (after a minus when negative).
+TPLEX_NOINLINE status_code number_token(const unsigned char *p, std::uint8_t c, bool negative) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (take_short_number_at(p, c, negative)) return deliver(tk_number);
+#endif
+    take_up_to(p + 1);
+    const status_code r = scan_number(c, negative);
+    reader_store();
+    return r < 0 ? deliver_failure(r) : r;
+}
+
+// The line feed at p ends a line: the token after it, from the next line
+// with more than blanks on it, or the general loop. Empty and blank lines
+// are passed over here, in a loop, so that no input makes calls nest.
+TPLEX_NOINLINE status_code line_end_token(const unsigned char *p) {
+    for (;;) {
+        take_up_to(p + 1);
+        if (p[1] == 0 && !next_file_line())
+            return next_token_general(keep_scanning);  // the line feed stays taken
+        skip_blanks();
+        p = cursor_at();
+        if (*p != '\n') return next_token_filtered();
+    }
+}
+
+TPLEX_HOT_INLINE status_code fast_token();
+
+// Inside a region, or with a token or a failure given back.
+TPLEX_NOINLINE status_code token_in_region() {
+    if (token_filter.push_back != 0 || !region_live()) return next_token_general(keep_scanning);
+    return fast_token();
+}
+
+}  // namespace
+
+// The call for every token. Most tokens are a word, a number or an operator
+// in a live region with nothing pushed back, after blanks and line ends:
+// those are taken by the fast path below, in functions that cost little to
+// enter and leave. Everything else (comments, directives, dead regions, a
+// pushed back token, the end of a body or of a file) goes to the general
+// filter loop.
+TPLEX_HOT_ENTRY status_code next_token_filtered() {
+    // Outside every region (depth 0, always live) with nothing pushed back:
+    // one test for both.
+    if ((token_filter.push_back | open_region_count()) != 0) return token_in_region();
+    return fast_token();
+}
+
+namespace {
+
+// The token, in a live region with nothing pushed back. An operator needs
+// no stack frame here: words, numbers and line ends each go on in a
+// function of their own. An operator is taken when the next character of
+// the same buffer settles it: not at the buffer's end (n of 0), nor where a
+// comment, a negative number or a PDF string may begin.
+TPLEX_HOT_INLINE status_code fast_token() {
+    const unsigned char *p = cursor_at();
+    std::uint8_t c = *p;
+    if (c == blank_space) {  // mostly one blank; a run is indentation
+        c = *++p;
+        if (c == blank_space) {
+            take_up_to(p);
+            skip_blanks();
+            p = cursor_at();
+            c = *p;
+        }
+    }
+    const std::uint8_t n = p[1];
+    switch (dispatch[c]) {
+        case cl_letter:
+            return word_token(p, c);
+        case cl_digit:
+            return number_token(p, c, false);
+        case cl_single:
+            return deliver(take_operator_at<0>(p, c, n));
+        case cl_pair:
+            if (n == 0) break;
+            return deliver(take_operator_at<1>(p, c, n));
+        case cl_two_pairs:
+            if (n == 0) break;
+            return deliver(take_operator_at<2>(p, c, n));
+        case cl_minus:
+            if (n == 0) break;
+            if (minus_starts_number(n)) return number_token(p + 1, n, true);
+            return deliver(take_operator_at<0>(p, '-', n));
+        case cl_less:
+            if (n == 0 || less_starts_pdf_string(n)) break;
+            return deliver(take_operator_at<2>(p, '<', n));
+        case cl_slash:
+            if (n == 0 || slash_opens_comment(n)) break;
+            return deliver(take_operator_at<1>(p, '/', n));
+        case cl_star:
+            if (n == 0 || star_closes_comment(n)) break;
+            return deliver(take_operator_at<0>(p, '*', n));
+        case cl_quote: {
+            take_up_to(p + 1);
+            const status_code r = scan_string(false);
+            reader_store();
+            return r < 0 ? deliver_failure(r) : r;
+        }
+        case cl_end_of_line:
+            if (c != '\n') break;
+            return line_end_token(p);
+        case cl_blank:  // a tab
+            take_up_to(p);
+            skip_blanks();
+            return next_token_filtered();
+        case cl_bad:
+        case cl_comment:
+        case cl_line_comment:
+        case cl_end_of_input:
+        case cl_apostrophe:
+        case cl_hash:
+            break;
+        default:
+#if defined(__GNUC__)
+            __builtin_unreachable();  // every class is a case: the switch needs no range test
+#endif
+            break;
+    }
+    take_up_to(p);  // the blank is taken either way
+    return next_token_general(keep_scanning);
+}
+
+// The kinds of word that are no token of their own: the general loop takes
+// them (a name's body, a hash word, a word of kind 0).
+constexpr std::array<bool, 256> make_word_detours() {
+    std::array<bool, 256> t{};
+    t[0] = t[tk_macro] = t[tk_hash_word] = t[tk_end_of_line] = true;
+    return t;
+}
+constexpr std::array<bool, 256> word_detours = make_word_detours();
+
+// A word of 16 characters or more, or any word without the 16-byte path.
+TPLEX_NOINLINE status_code long_word_token(const unsigned char *p, std::uint8_t c) {
+    take_up_to(p + 1);
+    const status_code r = scan_word(c);
+    if (r <= 0 || r == tk_hash_word || r == tk_end_of_line) return next_token_general(r);
+    return deliver(r);
+}
+
+status_code word_token(const unsigned char *p, std::uint8_t c) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    std::uint64_t key[2];
+    const unsigned k = take_short_word_at(p, key);
+    if (k == 0) return long_word_token(p, c);
+    take_up_to(p + k);
+    const std::uint16_t kind = dict_word_kind(k, key[0], key[1]);
+    if (!word_detours[kind & 0xFF]) return deliver(kind);  // an entry's kind is one byte
+    const status_code r = kind == tk_macro ? push_macro(current_token.def_text1) : kind;
+    return next_token_general(r);  // 0: the name's body is read
+#else
+    return long_word_token(p, c);
+#endif
+}
+
+}  // namespace
 
 namespace {
 

@@ -30,6 +30,12 @@ TEST(Scanner, Tokens) {
          "n:0:0 n:7:7 n:7:007 n:12:12 n:31:1F n:255:00ff n:5:101 n:0:0 eof"},
         {"-3 - 3 -0x10 a-1 -0", "n:-3:3 op:45 n:3:3 n:-16:10 id:A n:-1:1 n:0:0 eof"},
         {"4294967295 4294967296", "n:-1:4294967295 n:0:4294967296 eof"},
+        // Around the lengths taken in one piece: 8 digits, 16 binary ones, 15 characters.
+        {"12345678 123456789 0xabcdef12 0x123456789 0b1111111111111111 0b10000000000000001 1f 0x",
+         "n:12345678:12345678 n:123456789:123456789 n:-1412567278:abcdef12 n:591751049:123456789 "
+         "n:65535:1111111111111111 n:65537:10000000000000001 " + bad_digit + " " + bad_digit +
+             " eof"},
+        {"abcdefghijklmno ABCDEFGHIJKLMNOp", "id:ABCDEFGHIJKLMNO id:ABCDEFGHIJKLMNOP eof"},
         {"12ab 0b102 0x 9", bad_digit + " id:B " + bad_digit + " " + bad_digit + " n:9:9 eof"},
         {"% ( ) * + , : ; = [ ] { } ~ ! & - . / < > ^ | <=>",
          "op:37 op:40 op:41 op:42 op:43 op:44 op:58 op:59 op:61 op:91 op:93 op:123 op:125 op:126 "
