@@ -610,23 +610,29 @@ int run_dict(const Options &opt) {
 // so failures go to standard error, in check's form
 // ---------------------------------------------------------------------------
 
-void report_hidden(const FailureLog &log) {
+// Lexes to the end, failures and warnings on standard error in check's
+// form; check's exit status (2 for a read error that ended a file early).
+template <typename OnToken>
+int lex_reporting_on_stderr(Session &session, const Options &opt, OnToken on_token) {
+    FailureLog log(opt.max_failures);
+    Warnings warnings;
+    const FailureStyle style = opt.classic ? FailureStyle::classic : FailureStyle::compiler;
+    lex_all(session, log, &warnings, on_token, [&](const Diagnostic &d, status_code) {
+        std::fflush(stdout);
+        print_diagnostic(d, style, stderr);
+    });
+    std::fflush(stdout);
     if (log.hidden() > 0) std::fprintf(stderr, "%s: %s\n", program, log.hidden_note().c_str());
+    for (const auto &w : warnings.lines()) print_warning(w.file, w.line, w.what, style, stderr);
+    if (report_read_errors(warnings)) return exit_usage;
+    return log.count() == 0 ? exit_clean : exit_failures;
 }
 
 int run_deps(const Options &opt) {
     Session session;
     const int status = session.open(opt);
     if (status >= 0) return status;
-    FailureLog log(opt.max_failures);
-    const FailureStyle style = opt.classic ? FailureStyle::classic : FailureStyle::compiler;
-    lex_all(
-        session, log, nullptr, [](const Session &) {},
-        [&](const Diagnostic &d, status_code) {
-            std::fflush(stdout);
-            print_diagnostic(d, style, stderr);
-        });
-    report_hidden(log);
+    const int lexed = lex_reporting_on_stderr(session, opt, [](const Session &) {});
     DependencyList deps;
     const bool complete = deps.collect();
     if (!complete) {
@@ -645,30 +651,20 @@ int run_deps(const Options &opt) {
             return exit_usage;
         }
     }
-    return log.count() == 0 ? exit_clean : exit_failures;
+    return lexed;
 }
 
 int run_expand(const Options &opt) {
     Session session;
     const int status = session.open(opt);
     if (status >= 0) return status;
-    FailureLog log(opt.max_failures);
-    const FailureStyle style = opt.classic ? FailureStyle::classic : FailureStyle::compiler;
     Expansion text(display_path(opt.file));
-    lex_all(
-        session, log, nullptr,
-        [&](const Session &s) {
-            if (s.token().kind != tk_end_of_input)
-                text.add(s.token(), display_path(s.file()), s.line());
-        },
-        [&](const Diagnostic &d, status_code) {
-            std::fflush(stdout);
-            print_diagnostic(d, style, stderr);
-        });
+    const int lexed = lex_reporting_on_stderr(session, opt, [&](const Session &s) {
+        if (s.token().kind != tk_end_of_input)
+            text.add(s.token(), display_path(s.file()), s.line());
+    });
     text.finish();
-    std::fflush(stdout);
-    report_hidden(log);
-    return log.count() == 0 ? exit_clean : exit_failures;
+    return lexed;
 }
 
 // ---------------------------------------------------------------------------
