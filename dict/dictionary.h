@@ -127,11 +127,19 @@ status_code dict_lookup_token_probe(std::size_t length);
 // ASCII, and which it has followed with read_slack zero bytes; w0 and w1 are the
 // text's first 16 bytes (the scanner has them at hand). Same results as
 // dict_lookup. A kept outcome is used here, in the scan loop.
+// The kept outcome of this word's last probe, or null when none is kept.
+TPLEX_HOT_INLINE const probe_memo *probe_memo_kept(std::size_t length, std::uint64_t w0,
+                                                   std::uint64_t w1) {
+    const probe_memo &m = probe_memo_for(w0, w1);
+    const bool kept = length <= probe_memo_key_max && m.word0 == w0 && m.word1 == w1 &&
+                      m.generation == dictionary.probe_memos.generation;
+    return kept ? &m : nullptr;
+}
+
 inline status_code dict_lookup_token_key(std::size_t length, std::uint64_t w0, std::uint64_t w1) {
     token_record &t = current_token;
-    const probe_memo &m = probe_memo_for(w0, w1);
-    if (length <= probe_memo_key_max && m.word0 == w0 && m.word1 == w1 &&
-        m.generation == dictionary.probe_memos.generation) {
+    if (const probe_memo *kept = probe_memo_kept(length, w0, w1)) {
+        const probe_memo &m = *kept;
         t.has_definition = 0;
         t.slot = m.slot;
         if (m.found == memo_absent) return 0;
@@ -148,9 +156,8 @@ inline status_code dict_lookup_token_key(std::size_t length, std::uint64_t w0, s
 // whether the name was found.
 inline std::uint16_t dict_word_kind(std::size_t length, std::uint64_t w0, std::uint64_t w1) {
     token_record &t = current_token;
-    const probe_memo &m = probe_memo_for(w0, w1);
-    if (length <= probe_memo_key_max && m.word0 == w0 && m.word1 == w1 &&
-        m.generation == dictionary.probe_memos.generation) {
+    if (const probe_memo *kept = probe_memo_kept(length, w0, w1)) {
+        const probe_memo &m = *kept;
         t.has_definition = 0;
         t.slot = m.slot;
         if (m.found == memo_defined) {
