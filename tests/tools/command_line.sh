@@ -137,7 +137,8 @@ if command -v tmux >/dev/null && [ ! "$windows" ]; then
     pager() {  # WANTED_ENTRIES KEY...: each key sent once the pager waits for it
         local t=(tmux -f /dev/null -S "$tmp/tmux") tty before n=0 key ok=
         rm -f go && "${t[@]}" new-session -d -x 80 -y 60 \
-            "bash -c 'trap : INT; until [ -e go ]; do sleep 0.1; done; \"\$0\" dict names.tpl; sleep 60' $tool"
+            "bash -c 'trap : INT; until [ -e go ]; do sleep 0.1; done; \"\$0\" dict names.tpl; sleep 60' $tool" ||
+            { echo "SKIPPED: the pager: tmux cannot open a terminal here (no /dev/pts?)" && return; }
         tty=$("${t[@]}" display -p '#{pane_tty}') && before=$(stty -a -F "$tty") && touch go
         for key in "${@:2}"; do
             n=$((n + 1))
