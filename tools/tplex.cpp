@@ -103,8 +103,9 @@ void print_general_usage(std::FILE *out) {
         "       tplex dict [--all] [--classic] [--max-failures N] [-I DIR]... [-D NAME]... FILE\n"
         "       tplex check [--strict] [--classic|--json] [--max-failures N] [-I DIR]...\n"
         "                   [-D NAME]... FILE\n"
-        "       tplex deps [--target NAME] [-o DEPFILE] [-I DIR]... [-D NAME]... FILE\n"
-        "       tplex expand [-I DIR]... [-D NAME]... FILE\n"
+        "       tplex deps [--target NAME] [-o DEPFILE] [--max-failures N] [-I DIR]...\n"
+        "                  [-D NAME]... FILE\n"
+        "       tplex expand [--max-failures N] [-I DIR]... [-D NAME]... FILE\n"
         "       tplex table FILE\n"
         "       tplex --version | --help\n"
         "\n"
@@ -767,7 +768,7 @@ const Command commands[] = {
      "              severity, code, message}, for failures and warnings; the\n"
      "              count goes to standard error\n",
      takes_lexing | takes_strict | takes_classic | takes_json, run_check},
-    {"deps", "deps [--target NAME] [-o DEPFILE] [-I DIR]... [-D NAME]... FILE",
+    {"deps", "deps [--target NAME] [-o DEPFILE] [--max-failures N] [-I DIR]... [-D NAME]... FILE",
      "Lexes FILE once and writes a make rule: the target depends on FILE and on\n"
      "every file it includes (each once, in the order opened, the paths as they\n"
      "were found), with an empty rule for each included file, as C compilers\n"
@@ -779,7 +780,7 @@ const Command commands[] = {
      "  -o DEPFILE     write the rule to DEPFILE, whole or not at all\n"
      "  --classic      failures in the form sg_DisplayError gives them\n",
      takes_lexing | takes_deps | takes_classic, run_deps},
-    {"expand", "expand [-I DIR]... [-D NAME]... FILE",
+    {"expand", "expand [--max-failures N] [-I DIR]... [-D NAME]... FILE",
      "Writes the text the parser gets from FILE: every token it is handed,\n"
      "spelled so that it lexes back to the same token, the tokens of one source\n"
      "line on one line, and '// FILE:LINE' wherever the file or the line jumps.\n"
