@@ -110,6 +110,17 @@ alignas(16) inline constexpr unsigned char first_bytes[32] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 #if defined(__x86_64__)
+// A word of at most 16 characters, whole in one piece: written as the
+// record's text with 16 zero bytes after it, and keyed for the dictionary
+// from the register (reading the text back would wait for the writes).
+TPLEX_HOT_INLINE void store_word_piece(__m128i name, std::uint64_t *key) {
+    char *t = current_token.text;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(t), name);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(t + 16), _mm_setzero_si128());
+    key[0] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
+    key[1] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
+}
+
 // A word that starts at p, straight from the buffer: when it has at most 15
 // characters, its text and length, and its key in key[0] and key[1], all
 // from one 16-byte piece (the cursor is left to the caller); 0 for a longer
@@ -118,13 +129,10 @@ TPLEX_HOT_INLINE unsigned take_short_word_at(const unsigned char *p, std::uint64
     const ident_block b = classify_ident_block(p);
     if (b.stop == 0) return 0;
     const auto k = static_cast<unsigned>(__builtin_ctz(b.stop));  // never 0: p is at a letter
-    const __m128i name = _mm_and_si128(
-        b.upper, _mm_loadu_si128(reinterpret_cast<const __m128i *>(first_bytes + 16 - k)));
-    char *t = current_token.text;
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(t), name);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(t + 16), _mm_setzero_si128());
-    key[0] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
-    key[1] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
+    store_word_piece(
+        _mm_and_si128(b.upper,
+                      _mm_loadu_si128(reinterpret_cast<const __m128i *>(first_bytes + 16 - k))),
+        key);
     return k;
 }
 #endif
@@ -179,10 +187,7 @@ TPLEX_HOT_INLINE std::size_t take_word(std::uint8_t c, std::uint64_t *key) {
             _mm_and_si128(_mm_or_si128(_mm_slli_si128(up, 1),
                                        _mm_cvtsi32_si128(static_cast<unsigned char>(upper[c]))),
                           _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(k + 1))));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(t), name);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(t + 16), _mm_setzero_si128());
-        key[0] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
-        key[1] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
+        store_word_piece(name, key);
         take_up_to(p + k);
         return k + 1;
     }

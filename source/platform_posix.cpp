@@ -87,6 +87,17 @@ unsigned odd_byte_facts(const char *line, std::size_t n) {
 }
 
 #if defined(__SSE2__)
+// Copies [0, end) for sizeof(Word) <= end <= 2 * sizeof(Word): the first
+// and the last word, which overlap unless end is twice the word.
+template <typename Word>
+inline void copy_two_words(char *dst, const unsigned char *src, std::size_t end) {
+    Word a, b;
+    std::memcpy(&a, src, sizeof a);
+    std::memcpy(&b, src + end - sizeof b, sizeof b);
+    std::memcpy(dst, &a, sizeof a);
+    std::memcpy(dst + end - sizeof b, &b, sizeof b);
+}
+
 // Copies exactly the bytes [0, end) of src to dst, end at least 1: the last
 // piece of 16 bytes is stored again so that it ends at end, or for a short
 // run, two overlapping words of the largest size that fits.
@@ -95,17 +106,9 @@ inline void copy_exact(char *dst, const unsigned char *src, std::size_t end) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + end - 16),
                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + end - 16)));
     } else if (end >= 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, src, 8);
-        std::memcpy(&b, src + end - 8, 8);
-        std::memcpy(dst, &a, 8);
-        std::memcpy(dst + end - 8, &b, 8);
+        copy_two_words<std::uint64_t>(dst, src, end);
     } else if (end >= 4) {
-        std::uint32_t a, b;
-        std::memcpy(&a, src, 4);
-        std::memcpy(&b, src + end - 4, 4);
-        std::memcpy(dst, &a, 4);
-        std::memcpy(dst + end - 4, &b, 4);
+        copy_two_words<std::uint32_t>(dst, src, end);
     } else {
         dst[0] = static_cast<char>(src[0]);
         dst[end / 2] = static_cast<char>(src[end / 2]);
