@@ -21,10 +21,6 @@ std::string caret_line(const std::string &source, unsigned long at) {
     return line + "^";
 }
 
-bool is_word_char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 }  // namespace
 
 std::size_t failing_token_start(const std::string &line, std::size_t from, std::size_t read,

@@ -69,6 +69,14 @@ std::string json_string(const std::string &text);
 // the library keeps the Windows separator in its frames.
 std::string display_path(std::string path);
 
+// The language's letters, and the characters of a word after its first.
+inline bool is_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+inline bool is_word_char(char c) {
+    return is_letter(c) || (c >= '0' && c <= '9') || c == '_';
+}
+
 // Text with every control byte (below 32 but the tab, 127, and the C1
 // controls 128 to 159 on their own or as UTF-8) written as \xNN, so that
 // no source line can drive the terminal it is shown on.

@@ -18,13 +18,6 @@ namespace {
 
 constexpr std::size_t word_max = 128;  // characters the lexer keeps of a word
 
-bool is_letter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool is_word_char(char c) {
-    return is_letter(c) || (c >= '0' && c <= '9') || c == '_';
-}
-
 std::string upper(std::string text) {
     for (char &c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
