@@ -3,9 +3,11 @@
 #include "tplex/table_output.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -243,21 +245,47 @@ TEST_F(Output, FailedOutputWritesNothingMore) {
 }
 
 // A full disk is never success, reported once; a failed seek goes to standard output.
-#ifndef _WIN32  // no full device (/dev/full) nor unseekable file (a FIFO) on Windows
+#ifndef _WIN32  // no file size limit nor unseekable file (a FIFO) on Windows
+// While it lives, a write that would carry a file past `bytes` fails (EFBIG):
+// a full disk made in the scratch folder, with nothing outside it touched.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : ignored_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, ignored_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    void (*ignored_)(int);
+    rlimit saved_{};
+};
+
 TEST_F(Output, WriteAndSeekFailures) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
-    open();  // a small table: only the final flush can fail
-    EXPECT_EQ(CloseOutput(), TPLEX_OUT_WRITE_FAILED);
-    open(TPLEX_OUT_DIAGNOSTICS | TPLEX_OUT_HEX_TEXT);  // replaces the failed output
+    {
+        const FileSizeLimit full(0);
+        open();  // a small table: only the final flush can fail
+        EXPECT_EQ(CloseOutput(), TPLEX_OUT_WRITE_FAILED);
+    }
     Capture err(2);
-    status_code s = TPLEX_OK;
-    for (int i = 0; i < (1 << 20) && s == TPLEX_OK; ++i) s = WriteUInt8(1);
-    EXPECT_EQ(s, TPLEX_OUT_WRITE_FAILED);
-    EXPECT_EQ(CloseOutput(), TPLEX_OUT_WRITE_FAILED);
+    {
+        const FileSizeLimit full(1 << 16);
+        open(TPLEX_OUT_DIAGNOSTICS | TPLEX_OUT_HEX_TEXT);  // replaces the failed output
+        status_code s = TPLEX_OK;
+        for (int i = 0; i < (1 << 20) && s == TPLEX_OK; ++i) s = WriteUInt8(1);
+        EXPECT_EQ(s, TPLEX_OUT_WRITE_FAILED);
+        EXPECT_EQ(CloseOutput(), TPLEX_OUT_WRITE_FAILED);
+    }
     EXPECT_EQ(err.text(), "sg_TableOutput: Fatal erorr: Write byte error\n");
     EXPECT_EQ(AbandonOutput(0), TPLEX_OK);
-    ASSERT_EQ(unlink(path.c_str()), 0);  // AbandonOutput left the link alone
+    ASSERT_NE(access(path.c_str(), F_OK), 0);  // the partial file it made is gone
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     open();  // no diagnostics
     Capture out;

@@ -158,11 +158,13 @@ if command -v tmux >/dev/null && [ ! "$windows" ]; then
     pager 9 C-c
 fi
 
-# A failed write of standard output is an I/O error.
-if [ -w /dev/full ] && [ ! "$windows" ]; then
-    if ! "$tool" tokens dollars.tpl 2>&1 >/dev/full | grep -q '^tplex: cannot write standard output' ||
-        "$tool" --help >/dev/full 2>/dev/null || [ $? != 2 ]; then
-        failed=$((failed + 1)) && echo "FAILED: writing to /dev/full is not an I/O error"
+# A failed write of standard output is an I/O error: a file that may not
+# grow (ulimit -f 0) stands for a full disk.
+if [ ! "$windows" ]; then
+    full() { (trap '' XFSZ && ulimit -f 0 && exec "$tool" "$@" >full.txt); }
+    if ! full tokens dollars.tpl 2>&1 | grep -q '^tplex: cannot write standard output' ||
+        full --help 2>/dev/null || [ $? != 2 ]; then
+        failed=$((failed + 1)) && echo "FAILED: writing to a full file is not an I/O error"
     fi
 fi
 cd "$OLDPWD" || exit 2
