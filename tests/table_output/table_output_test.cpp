@@ -3,9 +3,11 @@
 #include "tplex/table_output.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>  // the full disk: a file size limit
+#endif
 
 #include <csignal>
 #include <fstream>
