@@ -26,8 +26,8 @@ TPLEX_API status_code TPLEX_CALL sc_lex_setup(token_record **token, source_frame
                                               reserved_word_record **reserved_words,
                                               uint8_t **declare_enabled) {
     if (token != nullptr) *token = &tplex::current_token;
-    if (frames != nullptr) *frames = tplex::source_stack;
-    if (depth != nullptr) *depth = &tplex::source_depth;
+    if (frames != nullptr) *frames = tplex::sources.frames;
+    if (depth != nullptr) *depth = &tplex::sources.depth;
     if (reserved_words != nullptr) *reserved_words = tplex::reserved_word_table.data();
     if (declare_enabled != nullptr) *declare_enabled = &tplex::declare_enabled;
     return 0;

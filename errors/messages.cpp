@@ -71,9 +71,9 @@ constexpr const char *unlisted_sentence = "Unspecified error. The Parser is now 
 // The frame whose position a diagnostic shows: the current one, or frame 0
 // when the depth is out of range. Null before the stack exists.
 const source_frame *reported_frame() {
-    if (source_stack == nullptr) return nullptr;
-    const int depth = source_depth >= 0 && source_depth < source_frame_count ? source_depth : 0;
-    return &source_stack[depth];
+    if (sources.frames == nullptr) return nullptr;
+    const int depth = sources.depth >= 0 && sources.depth < source_frame_count ? sources.depth : 0;
+    return &sources.frames[depth];
 }
 
 }  // namespace
@@ -138,9 +138,9 @@ status_code diagnose(status_code code, tplex_diagnostic *out) {
 }
 
 status_code frame_position(std::int32_t depth, std::uint32_t *line, std::uint32_t *column) {
-    if (source_stack == nullptr || depth < 1 || depth >= source_frame_count)
+    if (sources.frames == nullptr || depth < 1 || depth >= source_frame_count)
         return TPLEX_GENERAL_FAILURE;
-    const source_frame &frame = source_stack[depth];
+    const source_frame &frame = sources.frames[depth];
     const true_position at = frame_true_position(frame, frame.read_pos);
     if (line != nullptr) *line = at.line;
     if (column != nullptr) *column = at.column;

@@ -48,7 +48,7 @@ void note_block_comment_opened(bool in_body) {
     c.counted = false;
     // A comment inside a pending body has no line of a file.
     const source_frame *f = in_body ? nullptr : current_source_frame();
-    c.depth = f != nullptr ? source_depth : std::int16_t{0};
+    c.depth = f != nullptr ? sources.depth : std::int16_t{0};
     c.line = f != nullptr ? frame_true_position(*f, 0).line : 0u;
 }
 
@@ -58,7 +58,7 @@ void note_file_end(const source_frame &f) {
     c.counted = true;
     ++c.past_end;
     copy_place(c.ended, f);
-    const bool began_here = c.depth >= 1 && &source_stack[c.depth] == &f;
+    const bool began_here = c.depth >= 1 && &sources.frames[c.depth] == &f;
     c.opened_line = began_here ? c.line : 0u;
 }
 

@@ -32,7 +32,7 @@ void store_position() {
                 static_cast<std::uint32_t>(reader.cursor - reader.from.base);
             break;
         case cursor_owner::file:
-            source_stack[reader.from.index].read_pos =
+            sources.frames[reader.from.index].read_pos =
                 static_cast<std::uint16_t>(reader.cursor - reader.from.base);
             break;
         case cursor_owner::none:
@@ -53,7 +53,7 @@ void point_cursor(cursor_owner owner, int index, const char *base, std::uint32_t
     reader.cursor = reader.from.base + pos;
     if (owner == cursor_owner::file) {
         reader.line = reader.from.base;
-        reader.line_pos = &source_stack[index].read_pos;
+        reader.line_pos = &sources.frames[index].read_pos;
     } else {
         reader.line_pos = &reader.spare_line_pos;
     }
@@ -90,7 +90,7 @@ void drop_macros() {
 
 bool next_file_line() {
     if (!cursor_reads_file()) return false;
-    source_frame &f = source_stack[reader.from.index];
+    source_frame &f = sources.frames[reader.from.index];
     if (!read_next_line(f)) return false;
     f.read_pos = 0;
     if (f.line_text[0] != '\0') {
@@ -139,7 +139,7 @@ std::uint8_t read_char_slow() {
     const std::uint8_t c = line_char(*f);
     if (c == 0) return 0;  // a line that starts with a NUL byte
     ++f->read_pos;
-    point_cursor(cursor_owner::file, source_depth, f->line_text, f->read_pos);
+    point_cursor(cursor_owner::file, sources.depth, f->line_text, f->read_pos);
     return c;
 }
 

@@ -5,12 +5,10 @@
 
 namespace tplex {
 
-losses_state losses;
-
 namespace {
 
 void count(tplex_loss_kind kind, const source_frame *f, std::uint32_t line) {
-    auto &t = losses.tally[kind];
+    auto &t = sources.losses.tally[kind];
     ++t.count;
     copy_text(t.last.path, path_size, f != nullptr ? f->path : "");
     t.last.line = f != nullptr ? line : 0u;
@@ -19,12 +17,12 @@ void count(tplex_loss_kind kind, const source_frame *f, std::uint32_t line) {
 }  // namespace
 
 void losses_reset() {
-    losses = losses_state{};
+    sources.losses = losses_state{};
 }
 
 void losses_frame_opened(int depth) {
-    losses.long_line_told[depth] = false;
-    losses.read_error_told[depth] = false;
+    sources.losses.long_line_told[depth] = false;
+    sources.losses.read_error_told[depth] = false;
 }
 
 // A piece that continues a cut one goes on the same line of the file. A
@@ -32,16 +30,17 @@ void losses_frame_opened(int depth) {
 // only its line feed: nothing of it is split, so it is no loss.
 void note_line_facts(const source_frame &f, int d, unsigned facts, std::uint32_t line) {
     if ((facts & platform::line_read_error) != 0) {
-        if (!losses.read_error_told[d]) count(tplex_loss_read_error, &f, line);
-        losses.read_error_told[d] = true;
+        if (!sources.losses.read_error_told[d]) count(tplex_loss_read_error, &f, line);
+        sources.losses.read_error_told[d] = true;
         return;
     }
     if ((facts & platform::line_continues) != 0) {
         const bool only_line_feed = f.line_text[0] == '\n' && f.line_text[1] == '\0';
-        if (!losses.long_line_told[d] && !only_line_feed) count(tplex_loss_long_line, &f, line);
-        losses.long_line_told[d] = true;
+        if (!sources.losses.long_line_told[d] && !only_line_feed)
+            count(tplex_loss_long_line, &f, line);
+        sources.losses.long_line_told[d] = true;
     } else {
-        losses.long_line_told[d] = false;
+        sources.losses.long_line_told[d] = false;
     }
     if ((facts & platform::line_has_nul) != 0) count(tplex_loss_nul_byte, &f, line);
     if ((facts & platform::line_has_end_byte) != 0) count(tplex_loss_end_byte, &f, line);
@@ -53,8 +52,8 @@ void note_loss(tplex_loss_kind kind, const source_frame *f, std::uint32_t line) 
 
 std::uint32_t losses_of(std::int32_t kind, tplex_place *last) {
     if (kind < 0 || kind >= tplex_loss_kinds) return 0;
-    if (last != nullptr) *last = losses.tally[kind].last;
-    return losses.tally[kind].count;
+    if (last != nullptr) *last = sources.losses.tally[kind].last;
+    return sources.losses.tally[kind].count;
 }
 
 }  // namespace tplex

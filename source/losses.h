@@ -1,29 +1,16 @@
 // What the lexer drops or cuts from a source without a failure code
 // (tplex/services.h, tplex_losses). The line
 // reader notes a line's facts as it reads it; the scanner notes a cut
-// word or text. Nothing in the lexer reads them.
+// word or text. Nothing in the lexer reads them. They are counted in
+// sources.losses.
 #ifndef TPLEX_SOURCE_LOSSES_H
 #define TPLEX_SOURCE_LOSSES_H
 
 #include <cstdint>
 
-#include "base/limits.h"
-#include "tplex/lexer.h"
-#include "tplex/services.h"
+#include "source/source_state.h"
 
 namespace tplex {
-
-struct losses_state {
-    struct {
-        std::uint32_t count;
-        tplex_place last;
-    } tally[tplex_loss_kinds];
-    // Per frame, since its file was opened: whether the long line being
-    // read and a read error have been counted.
-    bool long_line_told[source_frame_count];
-    bool read_error_told[source_frame_count];
-};
-extern losses_state losses;
 
 // Everything forgotten (lex_initialise).
 void losses_reset();

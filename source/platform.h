@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "base/compiler.h"
+#include "source/source_state.h"
 
 namespace tplex::platform {
 
@@ -17,10 +17,11 @@ std::FILE *open_source(const char *path);
 // Closes a stream opened by open_source: 0, or non-zero when the close
 // reported an error (the stream is gone either way).
 int close_source(std::FILE *file);
-// What the last read_line call saw besides the characters: a bit set of
-// the line_* flags below, 0 for an ordinary line (and set on false too:
-// line_read_error, or 0). Kept apart from the call, so that an ordinary
-// line costs a store and the caller one test.
+// What the last read_line call saw besides the characters, kept in
+// sources.host.line_facts: a bit set of the line_* flags below, 0 for an
+// ordinary line (and set on false too: line_read_error, or 0). Kept apart
+// from the call, so that an ordinary line costs a store and the caller one
+// test.
 enum : unsigned {
     line_cut = 1,           // the line filled the buffer before its line feed: a piece
     line_continues = 16,    // the line is the rest of the last, which was cut
@@ -28,12 +29,11 @@ enum : unsigned {
     line_has_end_byte = 4,  // a byte 0xFF among the characters
     line_read_error = 8,    // reading failed: the file ends here
 };
-extern TPLEX_INTERNAL unsigned line_facts;
 
 // Reads the next line into line: at most capacity - 1 characters after
 // translation, stopping after a line feed (which is kept), NUL-terminated.
 // False when no character could be read (end of file or a read error); the
-// line is then left as it was. Sets line_facts.
+// line is then left as it was. Sets the line facts.
 // A null file reads as an empty file.
 bool read_line(std::FILE *file, char *line, std::size_t capacity);
 

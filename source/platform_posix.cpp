@@ -9,12 +9,12 @@
 // after each carriage return, so every byte is looked at a small constant
 // number of times. The slots
 // live in static storage: opening a file allocates nothing.
-#include "source/platform_posix.h"
-
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstring>
+
+#include "source/platform.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,20 +24,20 @@
 
 namespace tplex::platform {
 
-stream_table streams;
-unsigned line_facts = 0;
-
 namespace {
+
+constexpr unsigned char end_mark = 0x1A;  // ends a file read in text mode
 
 // The bits of stream_state::unusual.
 constexpr unsigned odd_bytes = 1, after_cut = 2;
 
 stream_state *find_slot(std::FILE *file) {
-    if (streams.slots[streams.last_used].file == file) return &streams.slots[streams.last_used];
+    if (sources.host.slots[sources.host.last_used].file == file)
+        return &sources.host.slots[sources.host.last_used];
     for (int i = 0; i < stream_slot_count; ++i) {
-        if (streams.slots[i].file == file) {
-            streams.last_used = i;
-            return &streams.slots[i];
+        if (sources.host.slots[i].file == file) {
+            sources.host.last_used = i;
+            return &sources.host.slots[i];
         }
     }
     return nullptr;
@@ -163,7 +163,7 @@ bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity) {
     while (out < capacity - 1) {
         int c = std::getc(file);
         if (c == EOF) {
-            if (std::ferror(file) != 0 && out == 0) line_facts = line_read_error;
+            if (std::ferror(file) != 0 && out == 0) sources.host.line_facts = line_read_error;
             break;
         }
         if (c == end_mark) {
@@ -183,8 +183,8 @@ bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity) {
     }
     if (out == 0) return false;
     line[out] = '\0';
-    line_facts = odd_byte_facts(line, out);
-    if (out == capacity - 1 && line[out - 1] != '\n') line_facts |= line_cut;
+    sources.host.line_facts = odd_byte_facts(line, out);
+    if (out == capacity - 1 && line[out - 1] != '\n') sources.host.line_facts |= line_cut;
     return true;
 }
 
@@ -234,7 +234,7 @@ int close_source(std::FILE *file) {
 // the C library's line reader, a read that gets no character leaves the line
 // as it was.
 bool read_line(std::FILE *file, char *line, std::size_t capacity) {
-    line_facts = 0;
+    sources.host.line_facts = 0;
     if (line == nullptr || capacity < 2 || file == nullptr) return false;
     stream_state *s = find_slot(file);
     if (s == nullptr) return read_line_unbuffered(file, line, capacity);
@@ -272,15 +272,16 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
         find_next_cr(*s);
     }
     if (out == 0) {
-        if (s->read_error) line_facts = line_read_error;
+        if (s->read_error) sources.host.line_facts = line_read_error;
         return false;
     }
     line[out] = '\0';
     // One test for an ordinary line.
     if (s->unusual != 0 || out == limit) {
         const bool cut = !line_ended && out == limit;
-        line_facts = ((s->unusual & odd_bytes) != 0 ? odd_byte_facts(line, out) : 0u) |
-                     ((s->unusual & after_cut) != 0 ? line_continues : 0u) | (cut ? line_cut : 0u);
+        sources.host.line_facts = ((s->unusual & odd_bytes) != 0 ? odd_byte_facts(line, out) : 0u) |
+                                  ((s->unusual & after_cut) != 0 ? line_continues : 0u) |
+                                  (cut ? line_cut : 0u);
         s->unusual = static_cast<unsigned char>((s->unusual & ~after_cut) | (cut ? after_cut : 0u));
     }
     return true;

@@ -7,17 +7,11 @@
 
 namespace tplex::platform {
 
-unsigned line_facts = 0;
-
-namespace {
-std::FILE *cut_stream = nullptr;  // the stream whose last line was cut
-}  // namespace
-
 // A stream opened now is no continuation of a closed one at its address.
 std::FILE *open_source(const char *path) {
     if (path == nullptr) return nullptr;
     std::FILE *file = std::fopen(path, "r");
-    if (file == cut_stream) cut_stream = nullptr;
+    if (file == sources.host.cut_stream) sources.host.cut_stream = nullptr;
     return file;
 }
 
@@ -35,22 +29,24 @@ int close_source(std::FILE *file) {
 // that line's end, and is not noted: a warning for every file without a
 // final line feed would be worse.
 bool read_line(std::FILE *file, char *line, std::size_t capacity) {
-    line_facts = 0;
+    sources.host.line_facts = 0;
     if (line == nullptr || capacity < 2 || file == nullptr) return false;
     const int size = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
     if (std::fgets(line, size, file) == nullptr) {
-        if (std::ferror(file) != 0) line_facts = line_read_error;
+        if (std::ferror(file) != 0) sources.host.line_facts = line_read_error;
         return false;
     }
     const std::size_t n = std::strlen(line);
     const bool ended = n > 0 && line[n - 1] == '\n';
-    if (cut_stream == file) line_facts |= line_continues;
+    if (sources.host.cut_stream == file) sources.host.line_facts |= line_continues;
     const bool cut = !ended && n == static_cast<std::size_t>(size) - 1;
-    if (cut) line_facts |= line_cut;
-    cut_stream = cut ? file : cut_stream == file ? nullptr : cut_stream;
+    if (cut) sources.host.line_facts |= line_cut;
+    sources.host.cut_stream = cut                               ? file
+                              : sources.host.cut_stream == file ? nullptr
+                                                                : sources.host.cut_stream;
     if (!ended && n < static_cast<std::size_t>(size) - 1 && std::feof(file) == 0)
-        line_facts |= line_has_nul;
-    if (std::memchr(line, 0xFF, n) != nullptr) line_facts |= line_has_end_byte;
+        sources.host.line_facts |= line_has_nul;
+    if (std::memchr(line, 0xFF, n) != nullptr) sources.host.line_facts |= line_has_end_byte;
     return true;
 }
 

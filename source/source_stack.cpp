@@ -8,14 +8,10 @@
 
 #include "base/memory.h"
 #include "base/text.h"
-#include "source/losses.h"
-#include "source/platform.h"
 
 namespace tplex {
 
-source_frame *source_stack = nullptr;
-int16_t source_depth = 0;
-source_files_state source_files{};
+source_state sources{};
 
 namespace {
 
@@ -32,18 +28,18 @@ inline std::size_t bounded_length(const char *text, std::size_t limit) {
 // Lists a path not listed yet. The list is searched at each open only:
 // opening a file costs far more.
 void note_opened(const char *path, std::size_t path_len) {
-    for (std::uint32_t i = 0; i < source_files.opened_count; ++i)
-        if (std::memcmp(source_files.opened_files[i], path, path_len + 1) == 0) return;
-    if (source_files.opened_count == opened_files_max) {
-        ++source_files.opened_unlisted;
+    for (std::uint32_t i = 0; i < sources.opened_count; ++i)
+        if (std::memcmp(sources.opened_files[i], path, path_len + 1) == 0) return;
+    if (sources.opened_count == opened_files_max) {
+        ++sources.opened_unlisted;
         return;
     }
-    std::memcpy(source_files.opened_files[source_files.opened_count++], path, path_len + 1);
+    std::memcpy(sources.opened_files[sources.opened_count++], path, path_len + 1);
 }
 
 // Puts an opened file on the stack as the new top frame.
 status_code push_frame(std::FILE *file, const char *path, std::size_t path_len) {
-    source_frame &frame = source_stack[source_depth + 1];
+    source_frame &frame = sources.frames[sources.depth + 1];
     frame.read_pos = 0;
     frame.line_no = no_line_yet;
     std::memcpy(frame.path, path, path_len);
@@ -51,11 +47,11 @@ status_code push_frame(std::FILE *file, const char *path, std::size_t path_len) 
     // No line has been read yet: a diagnostic shows an empty line rather
     // than what an earlier file left in this frame.
     frame.line_text[0] = '\0';
-    source_files.frame_pieces[source_depth + 1] = line_pieces{};
+    sources.frame_pieces[sources.depth + 1] = line_pieces{};
     frame.file = file;
-    losses_frame_opened(source_depth + 1);
+    losses_frame_opened(sources.depth + 1);
     note_opened(frame.path, path_len);
-    return ++source_depth;
+    return ++sources.depth;
 }
 
 // Opens name as given. A name too long for a frame's path is not opened:
@@ -75,8 +71,8 @@ status_code open_from_include_dirs(const char *name) {
     char joined[join_buffer_size];
     const std::size_t path_max = path_size - 1;
     const std::size_t name_len = bounded_length(name, path_max);
-    for (int32_t i = 0; i < source_files.include_dir_count; ++i) {
-        const char *dir = source_files.include_dirs[i];
+    for (int32_t i = 0; i < sources.include_dir_count; ++i) {
+        const char *dir = sources.include_dirs[i];
         const std::size_t dir_len = bounded_length(dir, include_dir_size - 1);
         if (dir_len + 1 + name_len > path_max) continue;
         std::memcpy(joined, dir, dir_len);
@@ -92,27 +88,27 @@ status_code open_from_include_dirs(const char *name) {
 }  // namespace
 
 status_code source_stack_create() {
-    source_stack = static_cast<source_frame *>(mem_alloc(source_stack_bytes));
-    if (source_stack == nullptr) return TPLEX_MALLOC_FAILED;
-    std::memset(source_stack, 0, source_stack_bytes);
+    sources.frames = static_cast<source_frame *>(mem_alloc(source_stack_bytes));
+    if (sources.frames == nullptr) return TPLEX_MALLOC_FAILED;
+    std::memset(sources.frames, 0, source_stack_bytes);
     // Frame 0 never holds a file, yet a diagnostic at depth 0 prints its
     // position: with no line yet it prints as line 0.
-    for (int d = 0; d < source_frame_count; ++d) source_stack[d].line_no = no_line_yet;
-    source_files.opened_count = source_files.opened_unlisted = 0;
+    for (int d = 0; d < source_frame_count; ++d) sources.frames[d].line_no = no_line_yet;
+    sources.opened_count = sources.opened_unlisted = 0;
     return 0;
 }
 
 // Files left open when the frames go would be unreachable: they are closed.
 void source_stack_destroy() {
     close_source_files();
-    mem_free(source_stack);
-    source_stack = nullptr;
-    source_depth = 0;
+    mem_free(sources.frames);
+    sources.frames = nullptr;
+    sources.depth = 0;
 }
 
 void source_stack_reset() {
-    source_depth = 0;
-    source_files.include_dir_count = 0;
+    sources.depth = 0;
+    sources.include_dir_count = 0;
 }
 
 // On a POSIX host a name that begins with "/" is absolute as well.
@@ -133,22 +129,23 @@ bool is_absolute_path(const char *name) {
 // file (position 0, no line yet, no stream), where the parser can see it;
 // the depth and the file below are unchanged.
 status_code push_source_file(const char *name) {
-    if (source_stack == nullptr) return TPLEX_NOT_INITIALISED;
+    if (sources.frames == nullptr) return TPLEX_NOT_INITIALISED;
     if (name == nullptr) return TPLEX_NULL_FILENAME;
     // A negative depth (only a caller writing through the handed-out
     // address can make one) is refused like a full stack rather than
     // followed outside the block.
-    if (source_depth < 0 || source_depth >= max_source_depth) return TPLEX_TOO_MANY_INCLUDE_LEVELS;
+    if (sources.depth < 0 || sources.depth >= max_source_depth)
+        return TPLEX_TOO_MANY_INCLUDE_LEVELS;
 
     status_code result;
     if (is_absolute_path(name))
         result = open_as_given(name, TPLEX_CANNOT_OPEN_SOURCE);
-    else if (source_files.include_dir_count > 0)
+    else if (sources.include_dir_count > 0)
         result = open_from_include_dirs(name);
     else
         result = open_as_given(name, TPLEX_NO_INCLUDE_DIRS);
     if (result < 0) {
-        source_frame &failed = source_stack[source_depth + 1];
+        source_frame &failed = sources.frames[sources.depth + 1];
         failed.read_pos = 0;
         failed.line_no = no_line_yet;
         failed.file = nullptr;
@@ -158,10 +155,10 @@ status_code push_source_file(const char *name) {
 
 // Before the stack exists there is nothing open to close: 0.
 status_code close_source_files() {
-    if (source_stack == nullptr) return TPLEX_OK;
+    if (sources.frames == nullptr) return TPLEX_OK;
     status_code result = TPLEX_OK;
     for (int i = max_source_depth; i >= 1; --i) {
-        source_frame &frame = source_stack[i];
+        source_frame &frame = sources.frames[i];
         if (frame.file == nullptr) continue;
         if (platform::close_source(frame.file) != 0) result = TPLEX_CLOSE_FAILED;
         frame.file = nullptr;
@@ -172,20 +169,19 @@ status_code close_source_files() {
 // A null directory, or one too long for an entry (254 characters), is
 // refused with TPLEX_BAD_DIRECTORY_NAME and the list is unchanged.
 status_code add_search_dir(const char *dir) {
-    if (source_files.include_dir_count + 1 >= include_dir_entries)
-        return TPLEX_TOO_MANY_INCLUDE_DIRS;
+    if (sources.include_dir_count + 1 >= include_dir_entries) return TPLEX_TOO_MANY_INCLUDE_DIRS;
     if (dir == nullptr) return TPLEX_BAD_DIRECTORY_NAME;
     const std::size_t len = bounded_length(dir, include_dir_size - 1);
     if (len > static_cast<std::size_t>(include_dir_size - 1)) return TPLEX_BAD_DIRECTORY_NAME;
-    std::memcpy(source_files.include_dirs[source_files.include_dir_count], dir, len + 1);
-    ++source_files.include_dir_count;
+    std::memcpy(sources.include_dirs[sources.include_dir_count], dir, len + 1);
+    ++sources.include_dir_count;
     return TPLEX_OK;
 }
 
 void note_joined_piece(const source_frame &f) {
-    const std::ptrdiff_t index = &f - source_stack;
+    const std::ptrdiff_t index = &f - sources.frames;
     if (index < 0 || index >= source_frame_count) return;
-    line_pieces &p = source_files.frame_pieces[index];
+    line_pieces &p = sources.frame_pieces[index];
     if (p.joined == 0 || p.run_last + 1u != f.line_no) p.run_first = f.line_no - 1u;
     p.run_last = f.line_no;
     ++p.joined;
@@ -195,10 +191,10 @@ void note_joined_piece(const source_frame &f) {
 // parser changed through its address is taken as it is, never below 0.
 true_position frame_true_position(const source_frame &f, std::uint32_t read_pos) {
     if (f.line_no == no_line_yet) return {0, read_pos + 1u};
-    const std::ptrdiff_t index = &f - source_stack;
+    const std::ptrdiff_t index = &f - sources.frames;
     line_pieces p{};
-    if (source_stack != nullptr && index >= 0 && index < source_frame_count)
-        p = source_files.frame_pieces[index];
+    if (sources.frames != nullptr && index >= 0 && index < source_frame_count)
+        p = sources.frame_pieces[index];
     const std::uint32_t pieces = f.line_no + 1u;
     const std::uint32_t line = p.joined < pieces ? pieces - p.joined : pieces;
     std::uint32_t offset = 0;
@@ -208,18 +204,19 @@ true_position frame_true_position(const source_frame &f, std::uint32_t read_pos)
 }
 
 source_frame *pop_source_file() {
-    source_frame &f = source_stack[source_depth];
+    source_frame &f = sources.frames[sources.depth];
     if (f.file != nullptr) platform::close_source(f.file);
     f.file = nullptr;
-    --source_depth;
+    --sources.depth;
     return current_source_frame();
 }
 
 void note_read_facts(const source_frame &f) {
-    const unsigned facts = platform::line_facts;
+    const unsigned facts = sources.host.line_facts;
     if ((facts & platform::line_read_error) == 0 && (facts & platform::line_continues) != 0)
         note_joined_piece(f);
-    note_line_facts(f, static_cast<int>(&f - source_stack), facts, frame_true_position(f, 0).line);
+    note_line_facts(f, static_cast<int>(&f - sources.frames), facts,
+                    frame_true_position(f, 0).line);
 }
 
 }  // namespace tplex

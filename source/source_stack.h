@@ -1,27 +1,21 @@
-// The stack of open source files and the include directory list. This
-// subsystem owns the frames, the depth and the list; the character source
-// above it reads the frames and keeps each frame's read position.
+// The stack of open source files and the include directory list, kept in
+// sources (source_state.h): the frames, the depth and the list. The
+// character source above it reads the frames and keeps each frame's read
+// position.
 #ifndef TPLEX_SOURCE_SOURCE_STACK_H
 #define TPLEX_SOURCE_SOURCE_STACK_H
 
 #include <cstdint>
 
-#include "base/limits.h"
 #include "source/losses.h"
 #include "source/platform.h"
-#include "tplex/lexer.h"
+#include "source/source_state.h"
 
 namespace tplex {
 
 // A frame's line number before its file's first line: all ones, so the
 // line number plus one, as diagnostics print it, is 0.
 inline constexpr std::uint32_t no_line_yet = 0xFFFFFFFFu;
-
-// 20 frames in one block, allocated by source_stack_create (null before it).
-// Frame 0 never holds a file; the main file is frame 1.
-extern source_frame *source_stack;
-// Index of the current frame; 0 when no file is open.
-extern int16_t source_depth;
 
 // Allocates the frames, each without a file, with an empty path and line
 // and no line yet. 0 or TPLEX_MALLOC_FAILED.
@@ -54,14 +48,8 @@ void note_read_facts(const source_frame &f);
 // A line longer than line_size - 1 characters arrives in pieces, each
 // counted as a line in the frame's line_no. The line reader says when a
 // piece continues a cut one (note_read_facts, off the per-line path); the
-// pieces are noted per frame so that a diagnostic can give the file's true
-// line and column.
-struct line_pieces {
-    std::uint32_t joined;     // pieces read so far that continued a cut piece
-    std::uint32_t run_first;  // line_no of the first piece of the last cut line
-    std::uint32_t run_last;   // line_no of its last piece read so far
-};
-
+// pieces are noted per frame in sources.frame_pieces, so that a diagnostic
+// can give the file's true line and column.
 // The frame's piece f.line_no continues a cut piece: counts it.
 void note_joined_piece(const source_frame &f);
 
@@ -74,43 +62,25 @@ struct true_position {
 };
 true_position frame_true_position(const source_frame &f, std::uint32_t read_pos);
 
-// The distinct files opened since the stack was created, in the order first
-// opened, with the paths their frames had; a file not listed because the
-// list was full counts in source_files.opened_unlisted.
-inline constexpr std::uint32_t opened_files_max = 256;  // TPLEX_OPENED_FILES
-
-// The source stack's state besides the frames and the depth, which the
-// parser holds by address: the include directories, each frame's pieces,
-// and the files opened.
-struct source_files_state {
-    char include_dirs[include_dir_entries][include_dir_size];
-    int32_t include_dir_count;
-    line_pieces frame_pieces[source_frame_count];
-    std::uint32_t opened_count;
-    std::uint32_t opened_unlisted;
-    char opened_files[opened_files_max][path_size];
-};
-extern source_files_state source_files;
-
 // Reads the frame's next line into its buffer and counts it: false at the
 // end of its file, the frame then unchanged.
 // What the line held besides its characters (a piece of a long line, a NUL
 // byte, a byte 0xFF, a read error) is noted out of line: one test a line.
 inline bool read_next_line(source_frame &f) {
     if (!platform::read_line(f.file, f.line_text, line_size)) {
-        if (platform::line_facts != 0) note_read_facts(f);  // a read error
+        if (sources.host.line_facts != 0) note_read_facts(f);  // a read error
         return false;
     }
     ++f.line_no;
-    if (platform::line_facts != 0) note_read_facts(f);
+    if (sources.host.line_facts != 0) note_read_facts(f);
     return true;
 }
 // The frame being read, or null when no file is open (or the depth has been
 // set out of range through the parser's address).
 inline source_frame *current_source_frame() {
-    if (source_stack == nullptr || source_depth < 1 || source_depth > max_source_depth)
+    if (sources.frames == nullptr || sources.depth < 1 || sources.depth > max_source_depth)
         return nullptr;
-    return &source_stack[source_depth];
+    return &sources.frames[sources.depth];
 }
 // Closes the current frame's file (its end was reached) and returns to the
 // frame below: that frame, or null when no file is left open.

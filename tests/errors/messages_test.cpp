@@ -37,7 +37,7 @@ std::string at(const char *place = "main.src    Line: 2\ntwo", const char *text 
 TEST(Messages, CodesAndPositions) {
     test::LexSession s;
     ASSERT_EQ(s.open("one\r\ntwo\r\n"), 1);
-    std::strcpy(source_stack[1].path, "main.src");  // the short name, not the temporary folder
+    std::strcpy(sources.frames[1].path, "main.src");  // the short name, not the temporary folder
     EXPECT_EQ(display(TPLEX_BAD_CHARACTER), at("main.src    Line: 0"));  // no line read yet
     test::next(), test::next();
     EXPECT_EQ(display(TPLEX_BAD_CHARACTER), at());
@@ -55,7 +55,7 @@ TEST(Messages, CodesAndPositions) {
         EXPECT_EQ(buffer, size ? whole.substr(0, size - 1) : "x") << size;
     }
     for (int16_t depth : {0, 20, -1}) {  // out of reach: frame 0 stands in
-        source_depth = depth;
+        sources.depth = depth;
         EXPECT_EQ(display(TPLEX_BAD_CHARACTER), at("    Line: 0")) << depth;
     }
     EXPECT_EQ(display(TPLEX_STATUS(0xD3470233u)), at("    Line: 0", "unspecified error: d3470233"));
@@ -75,7 +75,7 @@ TEST(Messages, RecordCountsTrueLines) {
     test::next(), test::next();  // Y, then the "$" of line 3 (the library's line 4)
     ASSERT_EQ(tplex_diagnose(TPLEX_STATUS(0xD3470233u), &d), 0);
     EXPECT_EQ(std::to_string(d.line) + ":" + std::to_string(d.column) + ":" + d.source + ":" +
-                  d.message + ":" + std::to_string(source_stack[1].line_no + 1),
+                  d.message + ":" + std::to_string(sources.frames[1].line_no + 1),
               "3:4:  $:unspecified error: d3470233:4");
     ASSERT_EQ(tplex_diagnose(TPLEX_CLOSE_FAILED, &d), 0);
     EXPECT_EQ(d.has_position + d.line + d.path[0] + d.source[0], 0u);

@@ -39,28 +39,28 @@ protected:
     // A refused open leaves every frame as it was, except that the next one
     // (made to look used) is left at position 0, with no line and no file.
     void expect_refused(const std::string &name, status_code code) {
-        const int16_t depth = source_depth;
-        source_frame *failed = depth < max_source_depth ? &source_stack[depth + 1] : nullptr;
+        const int16_t depth = sources.depth;
+        source_frame *failed = depth < max_source_depth ? &sources.frames[depth + 1] : nullptr;
         if (failed != nullptr) failed->read_pos = 7, failed->line_no = 3, failed->file = stderr;
-        const std::string before(reinterpret_cast<char *>(source_stack),
+        const std::string before(reinterpret_cast<char *>(sources.frames),
                                  sizeof(source_frame) * source_frame_count);
         EXPECT_EQ(open_source_file(name.c_str()), code) << name;
-        EXPECT_EQ(source_depth, depth);
+        EXPECT_EQ(sources.depth, depth);
         if (failed != nullptr && code != TPLEX_TOO_MANY_INCLUDE_LEVELS) {
             EXPECT_EQ(failed->read_pos + failed->line_no + 1 + !!failed->file, 0u) << name;
             failed->read_pos = 7, failed->line_no = 3, failed->file = stderr;
         }
-        EXPECT_EQ(std::memcmp(before.data(), source_stack, before.size()), 0) << name;
+        EXPECT_EQ(std::memcmp(before.data(), sources.frames, before.size()), 0) << name;
         if (failed != nullptr) failed->file = nullptr;  // not to be closed
     }
     // An open as the next depth: the path it was opened under, no line yet,
     // and the file's first line (when given) read from its stream.
     void expect_opened(const std::string &name, const std::string &path,
                        const std::string &line = "") {
-        const int16_t depth = static_cast<int16_t>(source_depth + 1);
-        std::strcpy(source_stack[depth].line_text, "left by an earlier file\n");
+        const int16_t depth = static_cast<int16_t>(sources.depth + 1);
+        std::strcpy(sources.frames[depth].line_text, "left by an earlier file\n");
         EXPECT_EQ(open_source_file(name.c_str()), depth) << name;
-        const source_frame &f = source_stack[depth];
+        const source_frame &f = sources.frames[depth];
         EXPECT_EQ(f.path + std::to_string(f.read_pos + f.line_no + 1) + f.line_text, path + "0");
         char first[256] = "";
         EXPECT_EQ(line.empty() ? first : std::fgets(first, sizeof first, f.file), first);
@@ -93,7 +93,7 @@ TEST_F(SourceStack, SearchesIncludeDirectoriesInOrder) {
     expect_refused("cwd.src", TPLEX_CANNOT_OPEN_SOURCE);  // the current directory is not searched
     dirs({"lib\\", "."});
     expect_opened("cwd.src", ".\\cwd.src");  // one backslash always
-    EXPECT_EQ(rewind_input() + source_files.include_dir_count,
+    EXPECT_EQ(rewind_input() + sources.include_dir_count,
               1);  // the main file again, as it was found
     EXPECT_EQ(test::next(), "id:LIB");
 }
@@ -102,18 +102,18 @@ TEST_F(SourceStack, LimitsAndClosing) {
     write("a.src");
     for (int depth = 1; depth <= 19; ++depth) ASSERT_EQ(open_source_file("a.src"), depth);
     expect_refused("a.src", TPLEX_TOO_MANY_INCLUDE_LEVELS);
-    ::close(fileno(source_stack[2].file));  // the stream's close will fail
+    ::close(fileno(sources.frames[2].file));  // the stream's close will fail
     EXPECT_EQ(close_sources(), TPLEX_CLOSE_FAILED);
-    EXPECT_EQ(source_depth, 19);  // closing leaves the depth alone
-    for (int i = 0; i < source_frame_count; ++i) EXPECT_EQ(source_stack[i].file, nullptr);
+    EXPECT_EQ(sources.depth, 19);  // closing leaves the depth alone
+    for (int i = 0; i < source_frame_count; ++i) EXPECT_EQ(sources.frames[i].file, nullptr);
     EXPECT_EQ(close_sources(), TPLEX_OK);
     for (int i = 0; i < 9; ++i)
         ASSERT_EQ(add_search_dir(std::string(254, char('a' + i)).c_str()), TPLEX_OK);
     EXPECT_EQ(add_search_dir("x"), TPLEX_TOO_MANY_INCLUDE_DIRS);
-    source_files.include_dir_count = 0;
+    sources.include_dir_count = 0;
     EXPECT_EQ(add_search_dir(std::string(255, 'x').c_str()), TPLEX_BAD_DIRECTORY_NAME);
     EXPECT_EQ(add_search_dir(nullptr), TPLEX_BAD_DIRECTORY_NAME);
-    EXPECT_EQ(source_files.include_dir_count + open_source_file(nullptr), TPLEX_NULL_FILENAME);
+    EXPECT_EQ(sources.include_dir_count + open_source_file(nullptr), TPLEX_NULL_FILENAME);
 }
 
 }  // namespace
