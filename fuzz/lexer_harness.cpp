@@ -56,8 +56,8 @@ struct lexer_view {
 void check_state(const lexer_view &v, bool full) {
     TPLEX_FUZZ_CHECK(*v.depth >= 0 && *v.depth < TPLEX_SOURCE_FRAMES, *v.depth);
     TPLEX_FUZZ_CHECK(pending_bodies() <= macro_frame_count, pending_bodies());
-    TPLEX_FUZZ_CHECK(regions.depth <= max_cond_depth, regions.depth);
-    TPLEX_FUZZ_CHECK(regions.flags[0] == 1, regions.flags[0]);
+    TPLEX_FUZZ_CHECK(scanning.regions.depth <= max_cond_depth, scanning.regions.depth);
+    TPLEX_FUZZ_CHECK(scanning.regions.flags[0] == 1, scanning.regions.flags[0]);
     const token_record &t = *v.tok;
     TPLEX_FUZZ_CHECK(terminated(t.text, TPLEX_TEXT_SIZE), t.kind);
     TPLEX_FUZZ_CHECK(terminated(t.def_text1, TPLEX_TEXT_SIZE), t.kind);
@@ -197,7 +197,7 @@ void trace(const char *what, std::uint8_t op, const lexer_view &v, std::int32_t 
                  "%-6s op %2d -> %d (0x%x)  kind %u value %d slot %u depth %d macro %u cond %u "
                  "text \"%.40s\"\n",
                  what, op, last, static_cast<unsigned>(last), v.tok->kind, v.tok->value,
-                 v.tok->slot, *v.depth, pending_bodies(), regions.depth, v.tok->text);
+                 v.tok->slot, *v.depth, pending_bodies(), scanning.regions.depth, v.tok->text);
 }
 
 // Rarely wanted calls: internal operations and lifecycle.
@@ -221,7 +221,7 @@ void rare_call(script_reader &s, lexer_view &v) {
             const std::int32_t r = status(parse_string(out, s.byte() % 3));
             // A stale record handed back stays stale when parse_string
             // gives it back again.
-            v.pushed_back = v.pushed_back && token_filter.push_back == 1;
+            v.pushed_back = v.pushed_back && scanning.filter.push_back == 1;
             TPLEX_FUZZ_CHECK(terminated(out, sizeof out), r);
             break;
         }

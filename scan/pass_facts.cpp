@@ -18,10 +18,8 @@ void copy_place(tplex_place &to, const source_frame &f) {
 
 }  // namespace
 
-pass_facts_state pass_facts;
-
 void pass_facts_reset() {
-    pass_facts = pass_facts_state{};
+    scanning.facts = pass_facts_state{};
     losses_reset();
 }
 
@@ -33,7 +31,7 @@ void note_token_cut(tplex_loss_kind kind) {
 }
 
 void note_region_opened() {
-    tplex_place &p = pass_facts.region_places[open_region_count()];
+    tplex_place &p = scanning.facts.region_places[open_region_count()];
     if (const source_frame *f = current_source_frame()) {
         copy_place(p, *f);
     } else {
@@ -43,7 +41,7 @@ void note_region_opened() {
 }
 
 void note_block_comment_opened(bool in_body) {
-    auto &c = pass_facts.comment;
+    auto &c = scanning.facts.comment;
     c.open = true;
     c.counted = false;
     // A comment inside a pending body has no line of a file.
@@ -53,7 +51,7 @@ void note_block_comment_opened(bool in_body) {
 }
 
 void note_file_end(const source_frame &f) {
-    auto &c = pass_facts.comment;
+    auto &c = scanning.facts.comment;
     if (!c.open || c.counted) return;
     c.counted = true;
     ++c.past_end;
@@ -65,12 +63,12 @@ void note_file_end(const source_frame &f) {
 std::int32_t open_regions(tplex_place *places, std::int32_t capacity) {
     const std::int32_t open = open_region_count();
     for (std::int32_t i = 0; places != nullptr && i < open && i < capacity; ++i)
-        places[i] = pass_facts.region_places[i + 1];
+        places[i] = scanning.facts.region_places[i + 1];
     return open;
 }
 
 std::uint32_t comments_past_file_end(tplex_place *ended, std::uint32_t *opened_line) {
-    const auto &c = pass_facts.comment;
+    const auto &c = scanning.facts.comment;
     if (ended != nullptr) *ended = c.ended;
     if (opened_line != nullptr) *opened_line = c.opened_line;
     return c.past_end;

@@ -9,28 +9,13 @@
 
 #include <cstdint>
 
-#include "base/limits.h"
+#include "scan/scan_state.h"
 #include "tplex/lexer.h"
 #include "tplex/services.h"
 
 namespace tplex {
 
-// What has been noted since lex_initialise (pass_facts_reset); a further
-// pass keeps the running counts.
-struct pass_facts_state {
-    // Where each region of the region stack began; entry 0, the whole input, unused.
-    tplex_place region_places[cond_flag_count]{};
-    struct {
-        bool open = false;           // a block comment is being skipped
-        bool counted = false;        // and has already been counted
-        std::int16_t depth = 0;      // the source depth it began at (0: in a body)
-        std::uint32_t line = 0;      // its line there
-        std::uint32_t past_end = 0;  // comments counted
-        tplex_place ended{};         // the last one counted: the file that ended
-        std::uint32_t opened_line = 0;
-    } comment;
-};
-extern pass_facts_state pass_facts;
+// Forgets every fact noted, and the losses (lex_initialise).
 void pass_facts_reset();
 
 // A region has just been pushed by a directive of the
@@ -39,7 +24,7 @@ void note_region_opened();
 // A block comment begins (inside a pending body or not), or has ended.
 void note_block_comment_opened(bool in_body);
 inline void note_block_comment_closed() {
-    pass_facts.comment.open = false;
+    scanning.facts.comment.open = false;
 }
 // The file of frame f has no more lines and is about to be closed.
 void note_file_end(const source_frame &f);

@@ -11,29 +11,15 @@ namespace tplex {
 
 namespace {
 
-const unsigned char end_of_buffer[read_slack] = {0};  // a buffer with nothing left
-
-}  // namespace
-
-reader_state reader{end_of_buffer,
-                    end_of_buffer,
-                    &reader.spare_line_pos,
-                    0,
-                    0,
-                    nullptr,
-                    {cursor_owner::none, 0, end_of_buffer}};
-
-namespace {
-
 void store_position() {
-    switch (reader.from.owner) {
+    switch (scanning.reader.from.owner) {
         case cursor_owner::macro:
-            reader.macros[reader.from.index].read_pos =
-                static_cast<std::uint32_t>(reader.cursor - reader.from.base);
+            scanning.reader.macros[scanning.reader.from.index].read_pos =
+                static_cast<std::uint32_t>(scanning.reader.cursor - scanning.reader.from.base);
             break;
         case cursor_owner::file:
-            sources.frames[reader.from.index].read_pos =
-                static_cast<std::uint16_t>(reader.cursor - reader.from.base);
+            sources.frames[scanning.reader.from.index].read_pos =
+                static_cast<std::uint16_t>(scanning.reader.cursor - scanning.reader.from.base);
             break;
         case cursor_owner::none:
             break;
@@ -41,21 +27,21 @@ void store_position() {
 }
 
 void drop_cursor() {
-    reader.from.owner = cursor_owner::none;
-    reader.cursor = end_of_buffer;
-    reader.line_pos = &reader.spare_line_pos;
+    scanning.reader.from.owner = cursor_owner::none;
+    scanning.reader.cursor = end_of_buffer;
+    scanning.reader.line_pos = &scanning.reader.spare_line_pos;
 }
 
 void point_cursor(cursor_owner owner, int index, const char *base, std::uint32_t pos) {
-    reader.from.owner = owner;
-    reader.from.index = index;
-    reader.from.base = reinterpret_cast<const unsigned char *>(base);
-    reader.cursor = reader.from.base + pos;
+    scanning.reader.from.owner = owner;
+    scanning.reader.from.index = index;
+    scanning.reader.from.base = reinterpret_cast<const unsigned char *>(base);
+    scanning.reader.cursor = scanning.reader.from.base + pos;
     if (owner == cursor_owner::file) {
-        reader.line = reader.from.base;
-        reader.line_pos = &sources.frames[index].read_pos;
+        scanning.reader.line = scanning.reader.from.base;
+        scanning.reader.line_pos = &sources.frames[index].read_pos;
     } else {
-        reader.line_pos = &reader.spare_line_pos;
+        scanning.reader.line_pos = &scanning.reader.spare_line_pos;
     }
 }
 
@@ -67,15 +53,16 @@ inline std::uint8_t line_char(const source_frame &f) {
 }  // namespace
 
 status_code reader_create() {
-    reader.macros = static_cast<macro_frame *>(mem_alloc(sizeof(macro_frame) * macro_frame_count));
-    return reader.macros != nullptr ? 0 : TPLEX_MALLOC_FAILED;
+    scanning.reader.macros =
+        static_cast<macro_frame *>(mem_alloc(sizeof(macro_frame) * macro_frame_count));
+    return scanning.reader.macros != nullptr ? 0 : TPLEX_MALLOC_FAILED;
 }
 
 void reader_destroy() {
     drop_cursor();
-    mem_free(reader.macros);
-    reader.macros = nullptr;
-    reader.macro_depth = 0;
+    mem_free(scanning.reader.macros);
+    scanning.reader.macros = nullptr;
+    scanning.reader.macro_depth = 0;
 }
 
 void reader_sync() {
@@ -85,16 +72,16 @@ void reader_sync() {
 
 void drop_macros() {
     reader_sync();
-    reader.macro_depth = 0;
+    scanning.reader.macro_depth = 0;
 }
 
 bool next_file_line() {
     if (!cursor_reads_file()) return false;
-    source_frame &f = sources.frames[reader.from.index];
+    source_frame &f = sources.frames[scanning.reader.from.index];
     if (!read_next_line(f)) return false;
     f.read_pos = 0;
     if (f.line_text[0] != '\0') {
-        reader.cursor = reader.line;
+        scanning.reader.cursor = scanning.reader.line;
     } else {
         drop_cursor();  // a line that starts with a NUL byte ends there: the general path goes on
     }
@@ -108,19 +95,21 @@ std::uint8_t read_char_slow() {
     // general path below closes it.
     if (next_file_line()) {
         if (!cursor_reads_file()) return 0;  // a line that starts with a NUL byte
-        *reader.line_pos = 1;
-        return *reader.cursor++;
+        *scanning.reader.line_pos = 1;
+        return *scanning.reader.cursor++;
     }
     reader_sync();
 
     // Macro text first; a frame goes only once its NUL has been handed out.
-    while (reader.macro_depth > 0 && reader.macros[reader.macro_depth - 1].read_pos >
-                                         reader.macros[reader.macro_depth - 1].length)
-        --reader.macro_depth;
-    if (reader.macro_depth > 0) {
-        macro_frame &m = reader.macros[reader.macro_depth - 1];
+    while (scanning.reader.macro_depth > 0 &&
+           scanning.reader.macros[scanning.reader.macro_depth - 1].read_pos >
+               scanning.reader.macros[scanning.reader.macro_depth - 1].length)
+        --scanning.reader.macro_depth;
+    if (scanning.reader.macro_depth > 0) {
+        macro_frame &m = scanning.reader.macros[scanning.reader.macro_depth - 1];
         const auto c = static_cast<std::uint8_t>(m.body[m.read_pos++]);
-        if (c != 0) point_cursor(cursor_owner::macro, reader.macro_depth - 1, m.body, m.read_pos);
+        if (c != 0)
+            point_cursor(cursor_owner::macro, scanning.reader.macro_depth - 1, m.body, m.read_pos);
         return c;
     }
 
@@ -145,8 +134,8 @@ std::uint8_t read_char_slow() {
 
 std::uint8_t peek_char_slow() {
     store_position();
-    if (reader.macro_depth >= 1) {
-        const macro_frame &m = reader.macros[reader.macro_depth - 1];
+    if (scanning.reader.macro_depth >= 1) {
+        const macro_frame &m = scanning.reader.macros[scanning.reader.macro_depth - 1];
         return m.read_pos < m.length ? static_cast<std::uint8_t>(m.body[m.read_pos]) : ' ';
     }
     const source_frame *f = current_source_frame();
@@ -156,11 +145,11 @@ std::uint8_t peek_char_slow() {
 }
 
 status_code push_macro(const char *body) {
-    if (reader.macro_depth >= macro_frame_count) return TPLEX_TOO_MANY_MACRO_LEVELS;
-    if (reader.macros == nullptr) return TPLEX_NOT_INITIALISED;
+    if (scanning.reader.macro_depth >= macro_frame_count) return TPLEX_TOO_MANY_MACRO_LEVELS;
+    if (scanning.reader.macros == nullptr) return TPLEX_NOT_INITIALISED;
     reader_sync();
-    macro_frame &m = reader.macros[reader.macro_depth];
-    ++reader.macro_depth;
+    macro_frame &m = scanning.reader.macros[scanning.reader.macro_depth];
+    ++scanning.reader.macro_depth;
     m.read_pos = 0;
     m.length = static_cast<std::uint32_t>(copy_text(m.body, text_size, body));
     std::memset(m.body + m.length, 0, read_slack);

@@ -13,8 +13,7 @@
 #include <cstdint>
 
 #include "base/compiler.h"
-#include "base/limits.h"
-#include "tplex/lexer.h"
+#include "scan/scan_state.h"
 
 namespace tplex {
 
@@ -25,54 +24,21 @@ inline constexpr std::uint8_t ch_comment_close = 252;  // "*/"
 inline constexpr std::uint8_t ch_line_comment = 253;   // "//"
 inline constexpr std::uint8_t ch_end_of_input = 255;
 
-// One pending macro body. The read position is wider than a byte, so a body
-// of any length that fits (up to 2499 characters) is read to its end.
-struct macro_frame {
-    std::uint32_t read_pos;             // next character of body
-    std::uint32_t length;               // characters in body before its NUL
-    char body[text_size + read_slack];  // the NUL is followed by zero bytes
-};
-
-// The buffer the cursor points into, so its position can be stored back.
-enum class cursor_owner : std::uint8_t { none, macro, file };
-struct cursor_origin {
-    cursor_owner owner;
-    int index;  // macro frame index, or source depth
-    const unsigned char *base;
-};
-
-// The character source's state: the cursor and the macro stack. Of the
-// source stack's frames it writes only read_pos, its cursor's place in a
-// line, kept in the frame because the parser reads it there.
-struct reader_state {
-    const unsigned char *cursor;  // the next character of the current buffer
-    // While the cursor reads a file's line: that line, and its frame's
-    // read_pos, so the position can be stored back cheaply. Otherwise the
-    // position is stored, without a test, into a spare that nothing reads.
-    const unsigned char *line;
-    std::uint16_t *line_pos;
-    std::uint16_t spare_line_pos;
-    std::uint16_t macro_depth;
-    macro_frame *macros;  // macro_frame_count frames; depth d is index d - 1
-    cursor_origin from;
-};
-extern TPLEX_INTERNAL reader_state reader;
-
 // The scanner reads straight from the current buffer for speed: where the
 // cursor stands, and the bytes up to p taken.
 inline const unsigned char *cursor_at() {
-    return reader.cursor;
+    return scanning.reader.cursor;
 }
 inline void take_up_to(const unsigned char *p) {
-    reader.cursor = p;
+    scanning.reader.cursor = p;
 }
 // Macro bodies pending (0: reading a file).
 inline std::uint16_t pending_bodies() {
-    return reader.macro_depth;
+    return scanning.reader.macro_depth;
 }
 
 inline bool cursor_reads_file() {
-    return reader.line_pos != &reader.spare_line_pos;
+    return scanning.reader.line_pos != &scanning.reader.spare_line_pos;
 }
 
 std::uint8_t read_char_slow();
@@ -87,9 +53,9 @@ std::uint8_t peek_char_slow();
 
 // Takes the next character.
 inline std::uint8_t read_char() {
-    std::uint8_t c = *reader.cursor;
+    std::uint8_t c = *scanning.reader.cursor;
     if (c != 0) {
-        ++reader.cursor;
+        ++scanning.reader.cursor;
         return c;
     }
     return read_char_slow();
@@ -98,7 +64,7 @@ inline std::uint8_t read_char() {
 // The character read_char would take from the current buffer, or a blank
 // where that buffer has nothing left; takes nothing.
 inline std::uint8_t peek_char() {
-    std::uint8_t c = *reader.cursor;
+    std::uint8_t c = *scanning.reader.cursor;
     return c != 0 ? c : peek_char_slow();
 }
 
@@ -148,7 +114,8 @@ status_code close_sources();
 // Stores the read position into its source frame; the cursor stays where
 // it is. (A macro frame's position is internal and stored when needed.)
 inline void reader_store() {
-    *reader.line_pos = static_cast<std::uint16_t>(reader.cursor - reader.line);
+    *scanning.reader.line_pos =
+        static_cast<std::uint16_t>(scanning.reader.cursor - scanning.reader.line);
 }
 
 }  // namespace tplex

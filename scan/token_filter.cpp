@@ -11,15 +11,13 @@
 
 namespace tplex {
 
-token_filter_state token_filter{0, 0};
-
 namespace {
 
 // The failure r is delivered: a give_token_back right after it gives r back
 // rather than the record, which still holds an earlier token.
 status_code deliver_failure(status_code r) {
-    token_filter.delivered_failure = r;
-    token_filter.push_back = failure_delivered;
+    scanning.filter.delivered_failure = r;
+    scanning.filter.push_back = failure_delivered;
     return r;
 }
 
@@ -30,15 +28,15 @@ TPLEX_NOINLINE status_code next_token_general(status_code first);
 }  // namespace
 
 void token_filter_reset() {
-    token_filter.push_back = 0;
+    scanning.filter.push_back = 0;
 }
 
 // After a failure the record still holds an earlier token, perhaps a hash
 // word whose directive has run: giving that back would run it again. The
 // failure itself is given back instead, and the next read runs nothing.
 void give_token_back() {
-    token_filter.push_back =
-        token_filter.push_back >= failure_delivered ? failure_given_back : token_given_back;
+    scanning.filter.push_back =
+        scanning.filter.push_back >= failure_delivered ? failure_given_back : token_given_back;
 }
 
 namespace {
@@ -83,7 +81,7 @@ TPLEX_HOT_INLINE status_code fast_token();
 
 // Inside a region, or with a token or a failure given back.
 TPLEX_NOINLINE status_code token_in_region() {
-    if (token_filter.push_back != 0 || !region_live()) return next_token_general(keep_scanning);
+    if (scanning.filter.push_back != 0 || !region_live()) return next_token_general(keep_scanning);
     return fast_token();
 }
 
@@ -98,7 +96,7 @@ TPLEX_NOINLINE status_code token_in_region() {
 TPLEX_HOT_ENTRY status_code next_token_filtered() {
     // Outside every region (depth 0, always live) with nothing pushed back:
     // one test for both.
-    if ((token_filter.push_back | open_region_count()) != 0) return token_in_region();
+    if ((scanning.filter.push_back | open_region_count()) != 0) return token_in_region();
     return fast_token();
 }
 
@@ -254,19 +252,19 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
     // not initialise would see an empty source. (Every call comes here then:
     // without state the cursor reads an empty buffer.)
     if (!dict_ready()) return TPLEX_NOT_INITIALISED;
-    if (token_filter.push_back >= failure_delivered) {  // the last call failed
-        const bool again = token_filter.push_back == failure_given_back;
-        token_filter.push_back = 0;
+    if (scanning.filter.push_back >= failure_delivered) {  // the last call failed
+        const bool again = scanning.filter.push_back == failure_given_back;
+        scanning.filter.push_back = 0;
         if (again)
-            return deliver_failure(token_filter.delivered_failure);  // nothing read, nothing run
+            return deliver_failure(scanning.filter.delivered_failure);  // nothing read, nothing run
     }
     status_code r = first;
     dropped_count dropped;
     for (;; r = keep_scanning) {
         if (r == keep_scanning) {
             // A token given back comes back first, whatever its kind, unread.
-            if (token_filter.push_back == token_given_back) {
-                token_filter.push_back = 0;
+            if (scanning.filter.push_back == token_given_back) {
+                scanning.filter.push_back = 0;
                 r = current_token.kind;
             } else {
                 r = scan<true>();

@@ -8,23 +8,10 @@
 #include <cstdint>
 
 #include "base/compiler.h"
+#include "scan/scan_state.h"
 #include "tplex/lexer.h"
 
 namespace tplex {
-
-// The filter's state. push_back is set by give_token_back and honoured by
-// the next read. Beyond 1 (a token given back), it records a failure the
-// parser was just given: failure_delivered until the next read,
-// failure_given_back after a give_token_back, when the next read gives that
-// failure (kept in delivered_failure) again.
-struct token_filter_state {
-    std::uint8_t push_back;
-    status_code delivered_failure;
-};
-extern TPLEX_INTERNAL token_filter_state token_filter;
-inline constexpr std::uint8_t token_given_back = 1;
-inline constexpr std::uint8_t failure_delivered = 2;
-inline constexpr std::uint8_t failure_given_back = 3;
 
 // Clears push_back.
 void token_filter_reset();

@@ -1,0 +1,103 @@
+// The scan subsystem's state, all of it in one object, `scanning`: the
+// character source's cursor and macro stack, the token filter's token or
+// failure given back, the #ifdef/#ifndef region stack, and the facts noted
+// for the pass. Every file of scan/ includes this one, which includes
+// nothing of scan/; the files each keep to their own member, and the
+// scanner moves the cursor only through the reader's inline functions.
+#ifndef TPLEX_SCAN_SCAN_STATE_H
+#define TPLEX_SCAN_SCAN_STATE_H
+
+#include <cstdint>
+
+#include "base/compiler.h"
+#include "base/limits.h"
+#include "tplex/lexer.h"
+#include "tplex/services.h"
+
+namespace tplex {
+
+// One pending macro body. The read position is wider than a byte, so a body
+// of any length that fits (up to 2499 characters) is read to its end.
+struct macro_frame {
+    std::uint32_t read_pos;             // next character of body
+    std::uint32_t length;               // characters in body before its NUL
+    char body[text_size + read_slack];  // the NUL is followed by zero bytes
+};
+
+// The buffer the cursor points into, so its position can be stored back.
+enum class cursor_owner : std::uint8_t { none, macro, file };
+struct cursor_origin {
+    cursor_owner owner;
+    int index;  // macro frame index, or source depth
+    const unsigned char *base;
+};
+
+// A buffer with nothing left: where the cursor points while no buffer is
+// being read.
+inline constexpr unsigned char end_of_buffer[read_slack] = {};
+
+// The character source (reader.h): the cursor and the macro stack. Of the
+// source stack's frames it writes only read_pos, its cursor's place in a
+// line, kept in the frame because the parser reads it there.
+struct reader_state {
+    const unsigned char *cursor;  // the next character of the current buffer
+    // While the cursor reads a file's line: that line, and its frame's
+    // read_pos, so the position can be stored back cheaply. Otherwise the
+    // position is stored, without a test, into a spare that nothing reads.
+    const unsigned char *line;
+    std::uint16_t *line_pos;
+    std::uint16_t spare_line_pos;
+    std::uint16_t macro_depth;
+    macro_frame *macros;  // macro_frame_count frames; depth d is index d - 1
+    cursor_origin from;
+};
+
+// The token filter (token_filter.h). push_back is set by give_token_back and
+// honoured by the next read. Beyond token_given_back, it records a failure
+// the parser was just given: failure_delivered until the next read,
+// failure_given_back after a give_token_back, when the next read gives that
+// failure (kept in delivered_failure) again.
+struct token_filter_state {
+    std::uint8_t push_back;
+    status_code delivered_failure;
+};
+inline constexpr std::uint8_t token_given_back = 1;
+inline constexpr std::uint8_t failure_delivered = 2;
+inline constexpr std::uint8_t failure_given_back = 3;
+
+// The regions (regions.h): flags of the nested regions, 1 delivers, 0
+// skips. Entry 0 is the whole input and is always 1; depth indexes the
+// innermost.
+struct regions_state {
+    std::uint8_t flags[cond_flag_count];
+    std::uint16_t depth;
+};
+
+// The pass facts (pass_facts.h), noted since lex_initialise; a further pass
+// keeps the running counts.
+struct pass_facts_state {
+    // Where each region of the region stack began; entry 0, the whole input, unused.
+    tplex_place region_places[cond_flag_count]{};
+    struct {
+        bool open = false;           // a block comment is being skipped
+        bool counted = false;        // and has already been counted
+        std::int16_t depth = 0;      // the source depth it began at (0: in a body)
+        std::uint32_t line = 0;      // its line there
+        std::uint32_t past_end = 0;  // comments counted
+        tplex_place ended{};         // the last one counted: the file that ended
+        std::uint32_t opened_line = 0;
+    } comment;
+};
+
+// The members the per-token path reads come first, together.
+struct scan_state {
+    reader_state reader;
+    token_filter_state filter;
+    regions_state regions;
+    pass_facts_state facts;
+};
+extern TPLEX_INTERNAL scan_state scanning;
+
+}  // namespace tplex
+
+#endif
