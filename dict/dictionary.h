@@ -5,6 +5,7 @@
 #ifndef TPLEX_DICT_DICTIONARY_H
 #define TPLEX_DICT_DICTIONARY_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "base/limits.h"
 #include "base/token.h"
 #include "tplex/lexer.h"
+#include "tplex/services.h"
 
 namespace tplex {
 
@@ -80,11 +82,37 @@ struct probe_memo_table {
     probe_memo memo[probe_memo_count]{};
     std::uint32_t generation = 1;
 };
-// The dictionary's state: dict_slot_count slots (null before dict_create)
-// and the memos of recent lookups.
+// The reserved words in code order (the list of tplex/services.h): code
+// equals index, and the order is part of the interface.
+inline constexpr const char *reserved_word_spellings[] = {
+#define TPLEX_RESERVED_WORD_SPELLING(name, spelling) spelling,
+    TPLEX_RESERVED_WORD_LIST(TPLEX_RESERVED_WORD_SPELLING)
+#undef TPLEX_RESERVED_WORD_SPELLING
+};
+static_assert(sizeof reserved_word_spellings / sizeof reserved_word_spellings[0] ==
+                  reserved_word_count &&
+              rw_code_count == reserved_word_count);
+
+// The reserved words as the parser reads them: records back to back, code
+// equal to index, upper case and zero-filled, built at compile time.
+using reserved_word_table = std::array<reserved_word_record, reserved_word_count>;
+constexpr reserved_word_table make_reserved_word_table() {
+    reserved_word_table table{};
+    for (int code = 0; code < reserved_word_count; ++code) {
+        table[code].code = static_cast<std::uint16_t>(code);
+        for (int i = 0; reserved_word_spellings[code][i] != '\0'; ++i)
+            table[code].word[i] = reserved_word_spellings[code][i];
+    }
+    return table;
+}
+
+// The dictionary's state: dict_slot_count slots (null before dict_create),
+// the memos of recent lookups, and the reserved-word table the parser holds
+// by address (writable, as the parser sees it; built once, never reset).
 struct dictionary_state {
     dict_entry **slots = nullptr;
     probe_memo_table probe_memos;
+    reserved_word_table reserved_words = make_reserved_word_table();
 };
 extern TPLEX_INTERNAL dictionary_state dictionary;
 

@@ -10,16 +10,6 @@ namespace tplex {
 
 namespace {
 
-// The reserved words in code order (the list of tplex/services.h): code
-// equals index, and the order is part of the interface.
-constexpr const char *reserved_words[] = {
-#define TPLEX_RESERVED_WORD_SPELLING(name, spelling) spelling,
-    TPLEX_RESERVED_WORD_LIST(TPLEX_RESERVED_WORD_SPELLING)
-#undef TPLEX_RESERVED_WORD_SPELLING
-};
-static_assert(sizeof reserved_words / sizeof reserved_words[0] == reserved_word_count &&
-              rw_code_count == reserved_word_count);
-
 // The hash words in loading order (not code order).
 struct hash_word {
     std::uint16_t code;
@@ -30,19 +20,9 @@ constexpr hash_word hash_words[hash_word_count] = {
     {hw_ifndef, "IFNDEF"}, {hw_include, "INCLUDE"},
 };
 
-constexpr std::array<reserved_word_record, reserved_word_count> make_reserved_table() {
-    std::array<reserved_word_record, reserved_word_count> table{};
-    for (int code = 0; code < reserved_word_count; ++code) {
-        table[code].code = static_cast<std::uint16_t>(code);
-        for (int i = 0; reserved_words[code][i] != '\0'; ++i)
-            table[code].word[i] = reserved_words[code][i];
-    }
-    return table;
-}
-
-static_assert(same_text(reserved_words[rw_protocol], "PROTOCOL") && rw_protocol == 0 &&
-              same_text(reserved_words[rw_less_equal], "<=") && rw_less_equal == 39 &&
-              same_text(reserved_words[rw_window], "WINDOW") && rw_window == 117);
+static_assert(same_text(reserved_word_spellings[rw_protocol], "PROTOCOL") && rw_protocol == 0 &&
+              same_text(reserved_word_spellings[rw_less_equal], "<=") && rw_less_equal == 39 &&
+              same_text(reserved_word_spellings[rw_window], "WINDOW") && rw_window == 117);
 
 // Inserts one keyword; a word already present is reported and overwritten.
 // Neither the lookup's nor the insert's result is passed on: an insert that
@@ -67,9 +47,6 @@ void add_copy(void (*add)(std::uint16_t, char *), std::uint16_t code, const char
 
 }  // namespace
 
-// Built at compile time from the list above; writable, as the parser sees it.
-std::array<reserved_word_record, reserved_word_count> reserved_word_table = make_reserved_table();
-
 void add_reserved_word(std::uint16_t code, char *word) {
     add_keyword(tk_reserved_word, code, word, "\nReserved Word Duplicated");
 }
@@ -80,7 +57,8 @@ void add_hash_word(std::uint16_t code, char *word) {
 
 void load_keywords() {
     for (int code = 0; code < reserved_word_count; ++code)
-        add_copy(add_reserved_word, static_cast<std::uint16_t>(code), reserved_words[code]);
+        add_copy(add_reserved_word, static_cast<std::uint16_t>(code),
+                 reserved_word_spellings[code]);
     for (const hash_word &h : hash_words) add_copy(add_hash_word, h.code, h.word);
 }
 

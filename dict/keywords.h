@@ -1,19 +1,15 @@
-// The language's vocabulary: 118 reserved words and 5 hash words. The
+// The language's vocabulary: 118 reserved words and 5 hash words. (The
 // reserved words are also handed to the parser as a table of records in
-// writable storage.
+// writable storage: dictionary.reserved_words.)
 #ifndef TPLEX_DICT_KEYWORDS_H
 #define TPLEX_DICT_KEYWORDS_H
 
-#include <array>
 #include <cstdint>
 
 #include "base/limits.h"
 #include "tplex/lexer.h"
 
 namespace tplex {
-
-// 118 records back to back, code equal to index.
-extern std::array<reserved_word_record, reserved_word_count> reserved_word_table;
 
 // Insert one word as kind 9 (24), printing "\nReserved Word Duplicated"
 // ("\nHash Directive Duplicated") first when it is already present.
