@@ -29,7 +29,7 @@ TPLEX_API status_code TPLEX_CALL sc_lex_setup(token_record **token, source_frame
     if (frames != nullptr) *frames = tplex::sources.frames;
     if (depth != nullptr) *depth = &tplex::sources.depth;
     if (reserved_words != nullptr) *reserved_words = tplex::dictionary.reserved_words.data();
-    if (declare_enabled != nullptr) *declare_enabled = &tplex::declare_enabled;
+    if (declare_enabled != nullptr) *declare_enabled = &tplex::declarations.enabled;
     return 0;
 }
 

@@ -8,16 +8,15 @@
 
 namespace tplex {
 
-std::uint8_t declare_enabled = 1;
-declaration_counters ident_numbers{0, 1};
+declarations_state declarations{1, {0, 1}};
 
 void declarations_reset() {
-    ident_numbers.shared_class = 0;
-    ident_numbers.general = 1;
+    declarations.numbers.shared_class = 0;
+    declarations.numbers.general = 1;
 }
 
 void declarations_init() {
-    declare_enabled = 1;
+    declarations.enabled = 1;
     declarations_reset();
 }
 
@@ -41,14 +40,14 @@ inline bool shares_counter(std::uint8_t class_) {
 
 std::uint16_t next_ident_number(std::uint8_t class_) {
     std::uint16_t &counter =
-        shares_counter(class_) ? ident_numbers.shared_class : ident_numbers.general;
+        shares_counter(class_) ? declarations.numbers.shared_class : declarations.numbers.general;
     return ++counter;
 }
 
 status_code declare_or_check(std::uint8_t declare, std::uint8_t class_) {
     const status_code r = next_token_filtered();
     if (r < 0) return r;
-    if (declare_enabled != 1) return r;
+    if (declarations.enabled != 1) return r;
     // Only the identifier classes make entries: another class would store
     // a name of a kind the scanner acts on (4, a body it never had) or one
     // no identifier has. "Identifier Type Mismatch": no identifier can be of

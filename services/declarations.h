@@ -5,18 +5,22 @@
 
 #include <cstdint>
 
+#include "base/compiler.h"
 #include "tplex/lexer.h"
 
 namespace tplex {
 
-// The declarations' state: the switch the parser holds by address, and
-// the two counters that number declared identifiers.
-extern std::uint8_t declare_enabled;  // parse_ident declares and checks only while 1
+// The declarations' state, the services' one object: the switch the parser
+// holds by address, and the two counters that number declared identifiers.
 struct declaration_counters {
     std::uint16_t shared_class;  // classes 13, 14, 15, 16, 19, 26
     std::uint16_t general;       // every other class
 };
-extern declaration_counters ident_numbers;
+struct declarations_state {
+    std::uint8_t enabled;  // parse_ident declares and checks only while 1
+    declaration_counters numbers;
+};
+extern TPLEX_INTERNAL declarations_state declarations;
 
 // The counters to their start (a further pass); the switch is the parser's.
 void declarations_reset();

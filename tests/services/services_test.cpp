@@ -64,7 +64,7 @@ TEST(ParseIdent, TwoCountersNumberTheClasses) {
     ASSERT_EQ(s.open("a b c d e f g h i j k l m n o p q r s t u v"), 1);
     EXPECT_EQ(declare_all({13, 19, 14, 15, 16, 26}), "13:1 19:2 14:3 15:4 16:5 26:6 ");
     EXPECT_EQ(declare_all({17, 27, 18, 20, 21, 25}), "17:2 27:3 18:4 20:5 21:6 25:7 ");
-    ident_numbers.general = 32767, ident_numbers.shared_class = 65535;
+    declarations.numbers.general = 32767, declarations.numbers.shared_class = 65535;
     EXPECT_EQ(declare_all({17, 13}), "17:-32768 13:0 ");
     ASSERT_EQ(rewind_input(), 1);  // numbering starts again
     EXPECT_EQ(declare_all({13, 20}), "13:1 20:2 ");
@@ -88,9 +88,9 @@ TEST(ParseIdent, UsesDeclarationsAndOtherTokens) {
     // clang-format on
     for (const auto &[declare, class_, result] : calls)
         EXPECT_EQ(ident(std::uint8_t(declare), std::uint8_t(class_)), result);
-    declare_enabled = 2;
+    declarations.enabled = 2;
     EXPECT_EQ(parse_ident(1, 13), tk_new_identifier);
-    declare_enabled = 1;
+    declarations.enabled = 1;
     EXPECT_EQ(ident(1, 20), "0 20:3");
     EXPECT_EQ(ident(1, 4) + ident(0, 28) + ident(1, 13), mismatch + mismatch + "0 13:1");
 }
@@ -105,7 +105,8 @@ TEST(MakeLabel, DeclareAndCheck) {
     EXPECT_EQ(make_label(65535, -1, 1), 0);
     char name[] = "$lab-65535";
     EXPECT_EQ(dict_lookup(name) == 1 ? current_token.kind : -1, tk_label);
-    EXPECT_EQ(ident_numbers.shared_class + ident_numbers.general, 1);  // labels take no number
+    EXPECT_EQ(declarations.numbers.shared_class + declarations.numbers.general,
+              1);  // labels take no number
 }
 
 // Undeclared names in slot order (B's is below ZETA's); a fresh pass has none and prints nothing.

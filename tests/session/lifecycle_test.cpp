@@ -26,13 +26,13 @@ std::string entry(std::string word) {
 TEST(Lexer, ResetEmptiesTheDictionaryButKeepsTheStorage) {
     ASSERT_EQ(sc_lex_init(), 0);
     ASSERT_EQ((entry("DECLARED"), dict_insert(20, 1, "DECLARED")), 0);  // into the slot looked up
-    declare_enabled = 0, scanning.filter.push_back = 1, scanning.regions.depth = 3,
+    declarations.enabled = 0, scanning.filter.push_back = 1, scanning.regions.depth = 3,
     sources.include_dir_count = 4;
     auto *const slots = dictionary.slots;
     lex_reset();
     EXPECT_EQ(entry("DECLARED") + " " + entry("WINDOW"), "absent 9/117");
     EXPECT_EQ(scanning.regions.depth + sources.include_dir_count + (dictionary.slots != slots), 0);
-    EXPECT_EQ(declare_enabled * 10 + scanning.filter.push_back, 0)
+    EXPECT_EQ(declarations.enabled * 10 + scanning.filter.push_back, 0)
         << "the switch kept, no token given back";
     ASSERT_EQ(dict_insert(20, 1, "DECLARED"), 0);
     EXPECT_EQ(sc_lex_init(), 0);  // a second initialisation starts afresh as well
