@@ -259,8 +259,8 @@ void step(script_reader &s, output_model &m) {
                 // the offset where its placeholder then goes.
                 const std::uint32_t target = pick_id(s, m);
                 if ((m.flags & TPLEX_OUT_ALIGN) != 0) out_status("AlignOutput", AlignOutput(4));
-                if (out_status("CreateReference", CreateReference(target, output_stream.offset)) ==
-                    0) {
+                if (out_status("CreateReference",
+                               CreateReference(target, table_output.stream.offset)) == 0) {
                     ++m.uses;
                     out_status("WriteUInt32", WriteUInt32(0xA5A5A5A5u));
                 }

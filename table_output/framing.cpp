@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "table_output/output_stream.h"
 #include "table_output/references.h"
 #include "table_output/string_store.h"
 
 namespace tplex {
-
-table_output_state table_output{};
 
 namespace {
 
@@ -25,15 +24,16 @@ status_code refuse_open(bool diagnostics, const char *name) {
 void rewrite_header(std::uint32_t r) {
     if (output_failed()) return;
     // Buffered bytes meet a full disk only here: report it, never success.
-    if (std::fflush(output_stream.file) != 0) {
+    if (std::fflush(table_output.stream.file) != 0) {
         fail_write();
         return;
     }
-    std::uint32_t length = output_stream.offset;
+    std::uint32_t length = table_output.stream.offset;
     rewind_offset();
-    int result = std::fseek(output_stream.file, 0, SEEK_SET);
+    int result = std::fseek(table_output.stream.file, 0, SEEK_SET);
     if (result != 0) {
-        tell(output_stream.diagnostics, tm_seek_failed, result);  // always, on standard output
+        tell(table_output.stream.diagnostics, tm_seek_failed,
+             result);  // always, on standard output
         close_output_file();
         fail_stream(TPLEX_OUT_SEEK_FAILED);
         return;
@@ -42,7 +42,7 @@ void rewrite_header(std::uint32_t r) {
     WriteUInt32(length);
     WriteUInt32(r);
     if (output_failed()) return;
-    if (std::fflush(output_stream.file) != 0) {
+    if (std::fflush(table_output.stream.file) != 0) {
         fail_write();
         return;
     }
@@ -53,9 +53,6 @@ void rewrite_header(std::uint32_t r) {
 }  // namespace
 
 }  // namespace tplex
-
-using tplex::output_stream;
-using tplex::table_output;
 
 extern "C" {
 
@@ -68,19 +65,19 @@ extern "C" {
 //   remembered name is always the file's real name.
 status_code OpenOutput(const char *name, uint32_t flags, uint32_t tag) {
     bool diagnostics = (flags & TPLEX_OUT_DIAGNOSTICS) != 0;
-    if (output_stream.file != nullptr || name == nullptr ||
+    if (tplex::table_output.stream.file != nullptr || name == nullptr ||
         std::strlen(name) >= tplex::output_name_size) {
         return tplex::refuse_open(diagnostics, name != nullptr ? name : "");
     }
     StopMemoryOutput();  // the table file's bytes belong in the file
     tplex::set_output_switches(flags);
-    table_output.open = false;
-    table_output.tag = tag;
-    std::strcpy(table_output.name, name);
+    tplex::table_output.open = false;
+    tplex::table_output.tag = tag;
+    std::strcpy(tplex::table_output.name, name);
 
-    tplex::write_to_file(std::fopen(name, output_stream.hex_text ? "w+" : "w+b"));
-    if (output_stream.file == nullptr) return tplex::refuse_open(diagnostics, name);
-    table_output.made = tplex::identify_open_file(output_stream.file);
+    tplex::write_to_file(std::fopen(name, tplex::table_output.stream.hex_text ? "w+" : "w+b"));
+    if (tplex::table_output.stream.file == nullptr) return tplex::refuse_open(diagnostics, name);
+    tplex::table_output.made = tplex::identify_open_file(tplex::table_output.stream.file);
     tplex::begin_stream();
     // The file exists before the tables: after these failures it stays, empty.
     if (!tplex::prepare_string_store()) {
@@ -89,36 +86,37 @@ status_code OpenOutput(const char *name, uint32_t flags, uint32_t tag) {
     if (!tplex::prepare_references()) {
         return tplex::fail_output(tplex::tm_no_memory_relocatables);
     }
-    table_output.open = true;
+    tplex::table_output.open = true;
     WriteUInt32(tag != 0 ? tag : 1);
     for (int i = 0; i < 3; ++i) WriteUInt32(tplex::header_word);
-    return output_stream.status;
+    return tplex::table_output.stream.status;
 }
 
 // Strings, relocations, header. Closing nothing is TPLEX_OUT_NOT_OPEN rather
 // than bytes sent nowhere; an output whose file a failure closed stays failed
 // and answers TPLEX_OUT_WRITE_FAILED, as it always has.
 status_code CloseOutput(void) {
-    if (!table_output.open) return TPLEX_OUT_NOT_OPEN;
-    if (output_stream.file == nullptr) return TPLEX_OUT_WRITE_FAILED;  // closed by a failure
+    if (!tplex::table_output.open) return TPLEX_OUT_NOT_OPEN;
+    if (tplex::table_output.stream.file == nullptr)
+        return TPLEX_OUT_WRITE_FAILED;  // closed by a failure
     tplex::fill_to(4);
-    uint32_t s = output_stream.offset;
+    uint32_t s = tplex::table_output.stream.offset;
     tplex::write_string_table();
     tplex::fill_to(4, 0x00);
-    uint32_t r = output_stream.offset;
+    uint32_t r = tplex::table_output.stream.offset;
     tplex::write_relocation_table(s, r);
     tplex::rewrite_header(r);
-    if (!tplex::output_failed()) table_output.open = false;
-    return output_stream.status;
+    if (!tplex::output_failed()) tplex::table_output.open = false;
+    return tplex::table_output.stream.status;
 }
 
 status_code AbandonOutput(uint32_t free_tables) {
-    if (!table_output.open) return TPLEX_OUT_NOT_OPEN;
+    if (!tplex::table_output.open) return TPLEX_OUT_NOT_OPEN;
     tplex::close_output_file();  // does nothing when a failure already closed it
     // By name, but only the file this output made: the name may be a link,
     // a device or a FIFO, or another file may have taken it since.
-    tplex::remove_if_same_file(table_output.name, table_output.made);
-    table_output.open = false;
+    tplex::remove_if_same_file(tplex::table_output.name, tplex::table_output.made);
+    tplex::table_output.open = false;
     if (free_tables != 0) FreeOutputTables();
     return TPLEX_OK;
 }

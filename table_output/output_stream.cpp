@@ -9,22 +9,19 @@
 
 namespace tplex {
 
-output_stream_state output_stream{};
-
 void set_output_switches(std::uint32_t flags) {
-    output_stream_state &s = output_stream;
-    s.align = (flags & TPLEX_OUT_ALIGN) != 0;
-    s.hex_text = (flags & TPLEX_OUT_HEX_TEXT) != 0;
-    s.drop_newlines = (flags & TPLEX_OUT_DROP_NEWLINES) != 0;
-    s.diagnostics = (flags & TPLEX_OUT_DIAGNOSTICS) != 0;
-    s.literal_backslash = (flags & TPLEX_OUT_LITERAL_BACKSLASH) != 0;
+    table_output.stream.align = (flags & TPLEX_OUT_ALIGN) != 0;
+    table_output.stream.hex_text = (flags & TPLEX_OUT_HEX_TEXT) != 0;
+    table_output.stream.drop_newlines = (flags & TPLEX_OUT_DROP_NEWLINES) != 0;
+    table_output.stream.diagnostics = (flags & TPLEX_OUT_DIAGNOSTICS) != 0;
+    table_output.stream.literal_backslash = (flags & TPLEX_OUT_LITERAL_BACKSLASH) != 0;
 }
 
 // The block stack is left as it is: the caller balances BeginBlock and
 // EndBlock within one output.
 void begin_stream() {
-    output_stream.offset = 0;
-    output_stream.status = TPLEX_OK;
+    table_output.stream.offset = 0;
+    table_output.stream.status = TPLEX_OK;
 }
 
 namespace {
@@ -63,17 +60,17 @@ void tell(bool shown, table_message m, ...) {
 }
 
 void close_output_file() {
-    if (output_stream.file == nullptr) return;
-    std::fclose(output_stream.file);
-    output_stream.file = nullptr;
+    if (table_output.stream.file == nullptr) return;
+    std::fclose(table_output.stream.file);
+    table_output.stream.file = nullptr;
 }
 
 status_code failed_answer() {
-    return output_stream.memory ? output_stream.status : TPLEX_OUT_WRITE_FAILED;
+    return table_output.stream.memory ? table_output.stream.status : TPLEX_OUT_WRITE_FAILED;
 }
 
 status_code fail_stream(status_code code) {
-    if (output_stream.status == TPLEX_OK) output_stream.status = code;
+    if (table_output.stream.status == TPLEX_OK) table_output.stream.status = code;
     return code;
 }
 
@@ -81,7 +78,7 @@ status_code fail_output(table_message m, ...) {
     close_output_file();
     va_list args;
     va_start(args, m);
-    tell_list(output_stream.diagnostics, m, args);
+    tell_list(table_output.stream.diagnostics, m, args);
     va_end(args);
     return fail_stream(table_messages[m].code);
 }
@@ -92,7 +89,7 @@ status_code fail_write() {
 
 void fill_to(std::uint32_t boundary, std::uint8_t fill) {
     // Ends: every PutByte either advances the offset or fails the stream.
-    while (output_stream.offset % boundary != 0 && !output_failed()) PutByte(fill);
+    while (table_output.stream.offset % boundary != 0 && !output_failed()) PutByte(fill);
 }
 
 byte_chunk *new_chunk() {
@@ -118,19 +115,21 @@ namespace {
 // has a fixed length and the header can be rewritten in place. Text write
 // failures are detected like raw ones, so a full disk never passes silently.
 status_code put_file_byte(std::uint8_t b) {
-    output_stream_state &s = output_stream;
     // No file open for writing: the byte fails the stream, with no message.
-    if (s.file == nullptr) return fail_stream(TPLEX_OUT_WRITE_FAILED);
-    if (s.offset == max_offset) return fail_write();  // see max_offset
-    if (!s.hex_text) {
-        if (std::fputc(b, s.file) == EOF) return fail_write();
+    if (table_output.stream.file == nullptr) return fail_stream(TPLEX_OUT_WRITE_FAILED);
+    if (table_output.stream.offset == max_offset) return fail_write();  // see max_offset
+    if (!table_output.stream.hex_text) {
+        if (std::fputc(b, table_output.stream.file) == EOF) return fail_write();
     } else {
-        const char *separator = s.offset == 0 ? "" : s.offset % 16 == 0 ? ",\n" : ",";
-        if (std::fprintf(s.file, "%s 0x%02x", separator, static_cast<unsigned>(b)) < 0) {
+        const char *separator = table_output.stream.offset == 0        ? ""
+                                : table_output.stream.offset % 16 == 0 ? ",\n"
+                                                                       : ",";
+        if (std::fprintf(table_output.stream.file, "%s 0x%02x", separator,
+                         static_cast<unsigned>(b)) < 0) {
             return fail_write();
         }
     }
-    ++s.offset;
+    ++table_output.stream.offset;
     return TPLEX_OK;
 }
 
@@ -138,20 +137,20 @@ status_code put_file_byte(std::uint8_t b) {
 // full. A failed allocation loses the byte and leaves the offset; nothing is
 // closed, but the image fails: a later byte would land one place too early.
 status_code put_memory_byte(std::uint8_t b) {
-    output_stream_state &s = output_stream;
-    if (s.offset == max_offset) return fail_stream(TPLEX_OUT_NO_MEMORY_CHUNK);  // no more room
-    byte_chunk *chunk = s.memory_current;
+    if (table_output.stream.offset == max_offset)
+        return fail_stream(TPLEX_OUT_NO_MEMORY_CHUNK);  // no more room
+    byte_chunk *chunk = table_output.stream.memory_current;
     if (chunk->used == chunk_size) {
         byte_chunk *next = new_chunk();
         if (next == nullptr) return fail_stream(TPLEX_OUT_NO_MEMORY_CHUNK);
         chunk->link = next;
-        s.memory_current = chunk = next;
+        table_output.stream.memory_current = chunk = next;
     }
     chunk->data[chunk->used++] = b;
-    ++s.memory_total;
+    ++table_output.stream.memory_total;
     // Memory output is a stream of its own, so its bytes count: alignment
     // and blocks then work within the image (see StartMemoryOutput).
-    ++s.offset;
+    ++table_output.stream.offset;
     return TPLEX_OK;
 }
 
@@ -159,16 +158,14 @@ status_code put_memory_byte(std::uint8_t b) {
 // when the alignment switch is on.
 status_code write_le(std::uint32_t v, int bytes, std::uint32_t align) {
     if (output_failed()) return failed_answer();
-    if (output_stream.align && align > 1) fill_to(align);
+    if (table_output.stream.align && align > 1) fill_to(align);
     for (int i = 0; i < bytes; ++i) PutByte(static_cast<std::uint8_t>(v >> (8 * i)));
-    return output_stream.status;
+    return table_output.stream.status;
 }
 
 }  // namespace
 
 }  // namespace tplex
-
-using tplex::output_stream;
 
 extern "C" {
 
@@ -176,7 +173,7 @@ extern "C" {
 // stream has failed.
 status_code PutByte(uint8_t b) {
     if (tplex::output_failed()) return tplex::failed_answer();
-    return output_stream.memory ? tplex::put_memory_byte(b) : tplex::put_file_byte(b);
+    return tplex::table_output.stream.memory ? tplex::put_memory_byte(b) : tplex::put_file_byte(b);
 }
 
 status_code WriteInt8(int8_t v) {
@@ -201,12 +198,14 @@ status_code WriteUInt32(uint32_t v) {
 status_code AlignOutput(uint32_t boundary) {
     if (tplex::output_failed()) return tplex::failed_answer();
     tplex::fill_to(boundary == 2 ? 2 : 4);
-    return output_stream.status;
+    return tplex::table_output.stream.status;
 }
 
 status_code BeginBlock(void) {
-    if (output_stream.block_depth == tplex::block_stack_size) return TPLEX_OUT_TOO_MANY_BLOCKS;
-    output_stream.block_start[output_stream.block_depth++] = output_stream.offset;
+    if (tplex::table_output.stream.block_depth == tplex::block_stack_size)
+        return TPLEX_OUT_TOO_MANY_BLOCKS;
+    tplex::table_output.stream.block_start[tplex::table_output.stream.block_depth++] =
+        tplex::table_output.stream.offset;
     return TPLEX_OK;
 }
 
@@ -214,43 +213,45 @@ status_code BeginBlock(void) {
 // 16 from 8 on; measured from the block's start, whatever the switches. The
 // block is closed even on a failed stream, so the stack stays balanced.
 status_code EndBlock(void) {
-    if (output_stream.block_depth == 0) return TPLEX_OUT_NO_OPEN_BLOCK;
-    uint32_t length = output_stream.offset - output_stream.block_start[--output_stream.block_depth];
+    if (tplex::table_output.stream.block_depth == 0) return TPLEX_OUT_NO_OPEN_BLOCK;
+    uint32_t length =
+        tplex::table_output.stream.offset -
+        tplex::table_output.stream.block_start[--tplex::table_output.stream.block_depth];
     if (tplex::output_failed()) return tplex::failed_answer();
     uint32_t step = length < 4 ? 4 : length < 8 ? 8 : 16;
     for (; length % step != 0 && !tplex::output_failed(); ++length) PutByte(tplex::fill_byte);
-    return output_stream.status;
+    return tplex::table_output.stream.status;
 }
 
 // Memory output is chosen by this call, not by OpenOutput's flags, and never
 // runs beside a table file: positions recorded for the file could otherwise
 // point at bytes that went to memory.
 status_code StartMemoryOutput(void) {
-    if (output_stream.file != nullptr) return TPLEX_OUT_CANNOT_OPEN;
+    if (tplex::table_output.stream.file != nullptr) return TPLEX_OUT_CANNOT_OPEN;
     // Allocate before releasing, so a failure keeps the earlier image.
     tplex::byte_chunk *first = tplex::new_chunk();
     if (first == nullptr) return TPLEX_OUT_NO_MEMORY_CHUNK;
-    tplex::release_chunks(output_stream.memory_first);
-    output_stream.memory_first = output_stream.memory_current = first;
-    output_stream.memory_total = 0;
-    output_stream.memory = true;
+    tplex::release_chunks(tplex::table_output.stream.memory_first);
+    tplex::table_output.stream.memory_first = tplex::table_output.stream.memory_current = first;
+    tplex::table_output.stream.memory_total = 0;
+    tplex::table_output.stream.memory = true;
     tplex::begin_stream();
-    output_stream.block_depth = 0;  // an image is a stream of its own
+    tplex::table_output.stream.block_depth = 0;  // an image is a stream of its own
     return TPLEX_OK;
 }
 
 status_code StopMemoryOutput(void) {
-    output_stream.memory = false;
+    tplex::table_output.stream.memory = false;
     return TPLEX_OK;
 }
 
 uint32_t MemoryOutputSize(void) {
-    return output_stream.memory_total;
+    return tplex::table_output.stream.memory_total;
 }
 
 uint32_t CopyMemoryOutput(uint8_t *buffer, uint32_t size) {
     uint32_t copied = 0;
-    for (const tplex::byte_chunk *chunk = output_stream.memory_first;
+    for (const tplex::byte_chunk *chunk = tplex::table_output.stream.memory_first;
          chunk != nullptr && copied < size; chunk = chunk->link) {
         uint32_t part = chunk->used < size - copied ? chunk->used : size - copied;
         std::memcpy(buffer + copied, chunk->data, part);
@@ -260,10 +261,10 @@ uint32_t CopyMemoryOutput(uint8_t *buffer, uint32_t size) {
 }
 
 status_code FreeMemoryOutput(void) {
-    tplex::release_chunks(output_stream.memory_first);
-    output_stream.memory_first = output_stream.memory_current = nullptr;
-    output_stream.memory_total = 0;
-    output_stream.memory = false;
+    tplex::release_chunks(tplex::table_output.stream.memory_first);
+    tplex::table_output.stream.memory_first = tplex::table_output.stream.memory_current = nullptr;
+    tplex::table_output.stream.memory_total = 0;
+    tplex::table_output.stream.memory = false;
     return TPLEX_OK;
 }
 

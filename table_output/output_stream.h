@@ -1,6 +1,6 @@
-// The table output byte stream: its switches, its sinks (raw file, hex text
-// file, memory chunks), the output offset and the block stack. The writers
-// themselves are the C operations of tplex/table_output.h.
+// The table output byte stream, table_output.stream: its switches, its sinks
+// (raw file, hex text file, memory chunks), the output offset and the block
+// stack. The writers themselves are the C operations of tplex/table_output.h.
 #ifndef TPLEX_TABLE_OUTPUT_OUTPUT_STREAM_H
 #define TPLEX_TABLE_OUTPUT_OUTPUT_STREAM_H
 
@@ -8,12 +8,11 @@
 #include <cstdio>
 
 #include "base/compiler.h"
+#include "table_output/table_state.h"
 #include "tplex/table_output.h"
 
 namespace tplex {
 
-inline constexpr std::uint32_t chunk_size = 10000;  // data bytes of a byte_chunk
-inline constexpr std::uint32_t block_stack_size = 100;
 inline constexpr std::uint8_t fill_byte = 0x3C;  // alignment and block fill
 // The last offset a byte can reach. Offsets, the table's length and every
 // position it records are 32 bits wide, so a byte that would carry the
@@ -21,43 +20,6 @@ inline constexpr std::uint8_t fill_byte = 0x3C;  // alignment and block fill
 // TPLEX_OUT_WRITE_FAILED for the table file (closing it, as any failed write
 // does), TPLEX_OUT_NO_MEMORY_CHUNK for a memory image (the byte is lost).
 inline constexpr std::uint32_t max_offset = 0xFFFFFFFFu;
-
-// A link of the string store or of memory output. Chunks are appended,
-// never moved or reallocated.
-struct byte_chunk {
-    byte_chunk *link;  // next chunk, null in the last one
-    std::uint32_t used;
-    std::uint8_t data[chunk_size];
-};
-
-struct output_stream_state {
-    // The table file; null when none is open or a failure has closed it, so
-    // nothing can reach a closed file.
-    std::FILE *file;
-    // Bytes written since the stream began (OpenOutput or StartMemoryOutput):
-    // the offset of the next byte.
-    std::uint32_t offset;
-    // Switches from OpenOutput's flags.
-    bool align;
-    bool hex_text;
-    bool drop_newlines;
-    bool diagnostics;
-    bool literal_backslash;
-    // Memory output: on, its chain and its total.
-    bool memory;
-    byte_chunk *memory_first;
-    byte_chunk *memory_current;
-    std::uint32_t memory_total;
-    // Starting offsets of the open blocks.
-    std::uint32_t block_start[block_stack_size];
-    std::uint32_t block_depth;
-    // TPLEX_OK, or the stream's first failure, which sticks until a new
-    // stream begins: after it nothing is written or recorded any more, so an
-    // operation made of steps runs them all and returns this at its end.
-    status_code status;
-};
-
-extern output_stream_state output_stream;
 
 // Sets the five switches of OpenOutput's flags word.
 void set_output_switches(std::uint32_t flags);
@@ -114,19 +76,19 @@ void close_output_file();
 // the file taken back (to be closed by the caller), and the offset set back
 // to 0 to rewrite the header in place.
 inline void write_to_file(std::FILE *file) {
-    output_stream.file = file;
+    table_output.stream.file = file;
 }
 inline std::FILE *take_back_file() {
-    std::FILE *file = output_stream.file;
-    output_stream.file = nullptr;
+    std::FILE *file = table_output.stream.file;
+    table_output.stream.file = nullptr;
     return file;
 }
 inline void rewind_offset() {
-    output_stream.offset = 0;
+    table_output.stream.offset = 0;
 }
 
 inline bool output_failed() {
-    return output_stream.status != TPLEX_OK;
+    return table_output.stream.status != TPLEX_OK;
 }
 // What an operation returns, doing nothing, when it finds the stream failed
 // by an earlier call: TPLEX_OUT_WRITE_FAILED while the memory switch is off,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "table_output/output_stream.h"
 
 namespace tplex {
 
@@ -73,24 +74,22 @@ void write_relocation_table(std::uint32_t s, std::uint32_t r) {
 
 }  // namespace tplex
 
-using tplex::output_stream;
-using tplex::table_output;
-
 extern "C" {
 
 // Without a table (before OpenOutput or after FreeOutputTables) no id can be
 // handed out: it fails like a full table instead of indexing nothing.
 status_code AllocateReference(uint32_t *out_id) {
     tplex::set_out(out_id, 0);
-    if (table_output.relocatables == nullptr || table_output.id_count == tplex::max_references) {
+    if (tplex::table_output.relocatables == nullptr ||
+        tplex::table_output.id_count == tplex::max_references) {
         return tplex::fail_output(tplex::tm_too_many_references);
     }
-    tplex::set_out(out_id, ++table_output.id_count);
+    tplex::set_out(out_id, ++tplex::table_output.id_count);
     return TPLEX_OK;
 }
 
 status_code CreateReference(uint32_t id, uint32_t offset) {
-    if (id == 0 || id > table_output.id_count) {
+    if (id == 0 || id > tplex::table_output.id_count) {
         return tplex::fail_output(tplex::tm_bad_use_id, static_cast<int>(id));
     }
     auto *use = static_cast<tplex::reloc_record *>(tplex::mem_alloc(sizeof(tplex::reloc_record)));
@@ -99,7 +98,7 @@ status_code CreateReference(uint32_t id, uint32_t offset) {
     }
     use->next = nullptr;
     use->offset = offset;
-    tplex::relocatable &entry = table_output.relocatables[id - 1];
+    tplex::relocatable &entry = tplex::table_output.relocatables[id - 1];
     if (entry.first_use == nullptr) {
         entry.first_use = use;
     } else {
@@ -110,10 +109,10 @@ status_code CreateReference(uint32_t id, uint32_t offset) {
 }
 
 status_code SetReferenceTarget(uint32_t id, uint32_t target, uint32_t string_flag) {
-    if (id == 0 || id > table_output.id_count) {
+    if (id == 0 || id > tplex::table_output.id_count) {
         return tplex::fail_output(tplex::tm_bad_target_id, static_cast<int>(id));
     }
-    tplex::relocatable &entry = table_output.relocatables[id - 1];
+    tplex::relocatable &entry = tplex::table_output.relocatables[id - 1];
     if (entry.target != 0) {
         return tplex::fail_output(tplex::tm_double_definition, static_cast<int>(id - 1));
     }
@@ -134,8 +133,9 @@ status_code DefineReference(uint32_t id, uint32_t offset) {
 status_code DefineReferenceHere(uint32_t *out_id, uint32_t id, uint32_t align) {
     tplex::set_out(out_id, 0);
     status_code status = id == 0 ? AllocateReference(&id) : TPLEX_OK;
-    if (status == TPLEX_OK && output_stream.align && (align & 1u) != 0) status = AlignOutput(4);
-    if (status == TPLEX_OK) status = DefineReference(id, output_stream.offset);
+    if (status == TPLEX_OK && tplex::table_output.stream.align && (align & 1u) != 0)
+        status = AlignOutput(4);
+    if (status == TPLEX_OK) status = DefineReference(id, tplex::table_output.stream.offset);
     if (status == TPLEX_OK) tplex::set_out(out_id, id);
     return status;
 }
@@ -143,8 +143,8 @@ status_code DefineReferenceHere(uint32_t *out_id, uint32_t id, uint32_t align) {
 status_code WriteReference(uint32_t *out_id, uint32_t id) {
     tplex::set_out(out_id, 0);
     status_code status = id == 0 ? AllocateReference(&id) : TPLEX_OK;
-    if (status == TPLEX_OK && output_stream.align) status = AlignOutput(4);
-    if (status == TPLEX_OK) status = CreateReference(id, output_stream.offset);
+    if (status == TPLEX_OK && tplex::table_output.stream.align) status = AlignOutput(4);
+    if (status == TPLEX_OK) status = CreateReference(id, tplex::table_output.stream.offset);
     if (status == TPLEX_OK) status = WriteUInt32(tplex::plain_placeholder);
     if (status == TPLEX_OK) tplex::set_out(out_id, id);
     return status;

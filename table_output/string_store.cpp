@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "table_output/output_stream.h"
 
 namespace tplex {
 
@@ -15,7 +16,7 @@ namespace {
 // the file stays open and the output usable, since nothing went wrong in it.
 bool too_long(const char *text) {
     if (std::strlen(text) < chunk_size) return false;
-    tell(output_stream.diagnostics, tm_string_too_long);
+    tell(table_output.stream.diagnostics, tm_string_too_long);
     return true;
 }
 
@@ -25,14 +26,14 @@ std::uint32_t copy_escaped(std::uint8_t *dest, const char *text) {
     std::uint32_t n = 0;
     for (const char *p = text; *p != '\0'; ++p) {
         char c = *p;
-        if (c == '\\' && !output_stream.literal_backslash) {
+        if (c == '\\' && !table_output.stream.literal_backslash) {
             // A backslash just before the terminator is an escape without its
             // second character: stored as an unknown escape ('?'), and the
             // terminator is left to end the loop, so nothing past it is read.
             char next = p[1];
             if (next != '\0') ++p;
             c = next == '"' ? '"' : next == '\'' ? '\'' : next == 'n' ? '\n' : '?';
-            if (c == '\n' && output_stream.drop_newlines) continue;
+            if (c == '\n' && table_output.stream.drop_newlines) continue;
         }
         dest[n++] = static_cast<std::uint8_t>(c);
     }
@@ -40,20 +41,45 @@ std::uint32_t copy_escaped(std::uint8_t *dest, const char *text) {
     return n;
 }
 
+// Appends text, escapes processed, to the store and returns its 1-based
+// position; 0 when the store can take no more. Each string lies whole in
+// one chunk: a text that does not fit in the rest of the current chunk
+// starts a new one (the room test uses the length before escapes, which
+// only shorten). A store without chunks gets its first here.
+std::uint32_t append_string(const char *text) {
+    std::uint32_t needed = static_cast<std::uint32_t>(std::strlen(text)) + 1;
+    // Positions are 32 bits wide: a string that would carry the total past
+    // them fails as a store that can take no more.
+    if (needed > max_offset - table_output.store.total) return 0;
+    if (table_output.store.current == nullptr ||
+        needed > chunk_size - table_output.store.current->used) {
+        byte_chunk *chunk = new_chunk();
+        if (chunk == nullptr) return 0;
+        (table_output.store.current == nullptr ? table_output.store.first
+                                               : table_output.store.current->link) = chunk;
+        table_output.store.current = chunk;
+    }
+    std::uint32_t start = table_output.store.total;
+    std::uint32_t stored =
+        copy_escaped(table_output.store.current->data + table_output.store.current->used, text);
+    table_output.store.current->used += stored;
+    table_output.store.total += stored;
+    return start + 1;
+}
+
 }  // namespace
 
 bool prepare_string_store() {
-    string_store &store = table_output.store;
-    if (store.first == nullptr) {
-        store.first = new_chunk();
-        if (store.first == nullptr) return false;
+    if (table_output.store.first == nullptr) {
+        table_output.store.first = new_chunk();
+        if (table_output.store.first == nullptr) return false;
     } else {
-        release_chunks(store.first->link);
+        release_chunks(table_output.store.first->link);
     }
-    store.first->link = nullptr;
-    store.first->used = 0;
-    store.current = store.first;
-    store.total = 0;
+    table_output.store.first->link = nullptr;
+    table_output.store.first->used = 0;
+    table_output.store.current = table_output.store.first;
+    table_output.store.total = 0;
     return true;
 }
 
@@ -77,9 +103,6 @@ void write_string_table() {
 
 }  // namespace tplex
 
-using tplex::output_stream;
-using tplex::table_output;
-
 extern "C" {
 
 status_code StoreString(const char *text) {
@@ -87,39 +110,22 @@ status_code StoreString(const char *text) {
     if (tplex::too_long(text)) return TPLEX_OUT_STRING_TOO_LONG;
     uint32_t id = 0;
     uint32_t position = 0;
-    status_code status = output_stream.align ? AlignOutput(4) : TPLEX_OK;
+    status_code status = tplex::table_output.stream.align ? AlignOutput(4) : TPLEX_OK;
     if (status == TPLEX_OK) status = AllocateReference(&id);
-    if (status == TPLEX_OK) status = CreateReference(id, output_stream.offset);
+    if (status == TPLEX_OK) status = CreateReference(id, tplex::table_output.stream.offset);
     if (status == TPLEX_OK) status = WriteUInt32(tplex::string_placeholder);
     if (status == TPLEX_OK) status = AddToStringStore(&position, text);
     if (status == TPLEX_OK) status = SetReferenceTarget(id, position, 1);
     return status;
 }
 
-// Each string lies whole in one chunk: a text that does not fit in the rest
-// of the current chunk starts a new one (the room test uses the length before
-// escapes, which only shorten). A store without chunks gets its first here.
 status_code AddToStringStore(uint32_t *out_position, const char *text) {
     tplex::set_out(out_position, 0);
     if (text == nullptr) text = "";
     if (tplex::too_long(text)) return TPLEX_OUT_STRING_TOO_LONG;
-    tplex::string_store &store = table_output.store;
-    uint32_t needed = static_cast<uint32_t>(std::strlen(text)) + 1;
-    auto no_room = [] { return tplex::fail_output(tplex::tm_no_memory_chunk); };
-    // Positions are 32 bits wide: a string that would carry the total past
-    // them fails as a store that can take no more.
-    if (needed > tplex::max_offset - store.total) return no_room();
-    if (store.current == nullptr || needed > tplex::chunk_size - store.current->used) {
-        tplex::byte_chunk *chunk = tplex::new_chunk();
-        if (chunk == nullptr) return no_room();
-        (store.current == nullptr ? store.first : store.current->link) = chunk;
-        store.current = chunk;
-    }
-    uint32_t start = store.total;
-    uint32_t stored = tplex::copy_escaped(store.current->data + store.current->used, text);
-    store.current->used += stored;
-    store.total += stored;
-    tplex::set_out(out_position, start + 1);
+    uint32_t position = tplex::append_string(text);
+    if (position == 0) return tplex::fail_output(tplex::tm_no_memory_chunk);
+    tplex::set_out(out_position, position);
     return TPLEX_OK;
 }
 

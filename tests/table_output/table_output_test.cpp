@@ -180,7 +180,8 @@ TEST_F(Output, FailureCodesAndMessages) {
         {EndBlock, TPLEX_OUT_NO_OPEN_BLOCK, "", false},
         {[] { return StoreString(std::string(10000, 'x').c_str()); }, TPLEX_OUT_STRING_TOO_LONG,
          "sg_TableOutput (StoreString): String too long\n", false},
-        {[&] { return OpenOutput(path.c_str(), output_stream.diagnostics ? diagnostics : 0, 0); },
+        {[&] { return OpenOutput(path.c_str(),
+                                 table_output.stream.diagnostics ? diagnostics : 0, 0); },
          TPLEX_OUT_CANNOT_OPEN, p + "can't open '" + path + "'\n", false}};
     // clang-format on
     for (const auto &[run, code, message, closes] : cases) {
@@ -201,7 +202,7 @@ TEST_F(Output, FailureCodesAndMessages) {
 // A byte, a string or an image that would carry an offset past 32 bits fails
 // (the output failed: later bytes fail too) instead of wrapping around to 0.
 TEST_F(Output, ThirtyTwoBitLimits) {
-    auto near = [](std::uint32_t left) { output_stream.offset = 0xFFFFFFFFu - left; };
+    auto near = [](std::uint32_t left) { table_output.stream.offset = 0xFFFFFFFFu - left; };
     const std::tuple<std::function<status_code()>, status_code, status_code> cases[] = {
         {[&] { return near(1), WriteUInt8(1) | WriteUInt8(2); }, TPLEX_OUT_WRITE_FAILED,
          TPLEX_OUT_WRITE_FAILED},
@@ -225,13 +226,13 @@ TEST_F(Output, FailedOutputWritesNothingMore) {
     open(TPLEX_OUT_DIAGNOSTICS);
     Capture err(2);
     EXPECT_EQ(DefineReference(5, 20), TPLEX_OUT_BAD_TARGET_ID);
-    const std::uint32_t offset = output_stream.offset;
+    const std::uint32_t offset = table_output.stream.offset;
     std::uint32_t id = 7;
     const std::function<status_code()> writers[] = {
         [] { return StoreString("s"); }, [&] { return WriteReference(&id, 0); },
         [] { return AlignOutput(4); }, [] { return WriteUInt8(1); }, [] { return PutByte(1); }};
     for (const auto &call : writers) EXPECT_EQ(call(), TPLEX_OUT_WRITE_FAILED);
-    EXPECT_EQ(output_stream.offset + id, offset);  // no byte, and no id handed back
+    EXPECT_EQ(table_output.stream.offset + id, offset);  // no byte, and no id handed back
     // Ids are still recorded, and their own failures still reported.
     EXPECT_EQ(AllocateReference(&id), TPLEX_OK);
     EXPECT_EQ(CreateReference(0, 16), TPLEX_OUT_BAD_USE_ID);
@@ -239,9 +240,9 @@ TEST_F(Output, FailedOutputWritesNothingMore) {
               "sg_TableOutput: Illegal cross reference id 5\n"
               "sg_TableOutput: Illegal cross reference id 0\n");
     ASSERT_EQ(StartMemoryOutput(), TPLEX_OK);  // an image that lost a byte takes no more
-    output_stream.offset = 0xFFFFFFFFu;
+    table_output.stream.offset = 0xFFFFFFFFu;
     EXPECT_EQ(PutByte(1), TPLEX_OUT_NO_MEMORY_CHUNK);
-    output_stream.offset = 0;
+    table_output.stream.offset = 0;
     EXPECT_EQ(PutByte(2), TPLEX_OUT_NO_MEMORY_CHUNK);
     EXPECT_EQ(MemoryOutputSize(), 0u);
 }
@@ -326,7 +327,7 @@ Bytes set(Bytes b, std::size_t at, std::uint32_t v) {
 TEST_F(Output, BrokenTables) {
     open();
     WriteReference(nullptr, 0), DefineReference(1, 20), WriteUInt32(0), StoreString("ab");
-    std::fflush(output_stream.file);
+    std::fflush(table_output.stream.file);
     const Bytes unfinished = file();  // the header as it is until the close
     ASSERT_EQ(CloseOutput(), TPLEX_OK);
     const Bytes b = file();
