@@ -144,14 +144,13 @@ std::uint16_t probe(const char *key, std::size_t n, bool &found) {
 
 // A found entry's definition, in current_token.
 void dict_show_definition(const hash_definition &d) {
-    token_record &t = current_token;
-    t.has_definition = 1;
-    std::strcpy(t.def_text1, d.text1);
-    std::strcpy(t.def_text2, d.text2);
-    std::strcpy(t.def_text3, d.text3);
-    t.def_flag1 = d.flag1;
-    t.def_flag2 = d.flag2;
-    t.def_flag3 = d.flag3;
+    current_token.has_definition = 1;
+    std::strcpy(current_token.def_text1, d.text1);
+    std::strcpy(current_token.def_text2, d.text2);
+    std::strcpy(current_token.def_text3, d.text3);
+    current_token.def_flag1 = d.flag1;
+    current_token.def_flag2 = d.flag2;
+    current_token.def_flag3 = d.flag3;
 }
 
 namespace {
@@ -205,16 +204,16 @@ status_code dict_lookup(char *name) {
 }
 
 status_code dict_lookup_token_probe(std::size_t length) {
-    const token_record &t = current_token;
-    const status_code r = lookup_key<true>(t.text, length);
+    const status_code r = lookup_key<true>(current_token.text, length);
     // Nothing is kept without a table, nor when the table is full.
     if (length > probe_memo_key_max || !dict_ready() || r < 0) return r;
-    const std::uint64_t w0 = dict_word_at(t.text), w1 = dict_word_at(t.text + 8);
-    const dict_entry *e = r == 1 ? dictionary.slots[t.slot] : nullptr;
+    const std::uint64_t w0 = dict_word_at(current_token.text),
+                        w1 = dict_word_at(current_token.text + 8);
+    const dict_entry *e = r == 1 ? dictionary.slots[current_token.slot] : nullptr;
     probe_memo_for(w0, w1) = probe_memo{w0,
                                         w1,
                                         dictionary.probe_memos.generation,
-                                        t.slot,
+                                        current_token.slot,
                                         e != nullptr ? e->code : std::int16_t{0},
                                         e != nullptr ? e->kind : std::uint8_t{tk_new_identifier},
                                         e == nullptr               ? memo_absent

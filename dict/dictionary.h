@@ -141,10 +141,9 @@ void dict_show_definition(const hash_definition &d);
 // A found entry describes itself in current_token (its text too, unless the
 // text already reads as the name).
 TPLEX_HOT_INLINE void dict_show_entry(const dict_entry &e, bool text_is_name) {
-    token_record &t = current_token;
-    t.kind = e.kind;
-    if (!text_is_name) std::memmove(t.text, e.name, e.length + 1u);
-    t.value = e.code;
+    current_token.kind = e.kind;
+    if (!text_is_name) std::memmove(current_token.text, e.name, e.length + 1u);
+    current_token.value = e.code;
     if (e.definition != nullptr) dict_show_definition(*e.definition);
 }
 // dict_lookup_token's probe, its outcome kept for a short name.
@@ -165,11 +164,10 @@ TPLEX_HOT_INLINE const probe_memo *probe_memo_kept(std::size_t length, std::uint
 }
 
 inline status_code dict_lookup_token_key(std::size_t length, std::uint64_t w0, std::uint64_t w1) {
-    token_record &t = current_token;
     if (const probe_memo *kept = probe_memo_kept(length, w0, w1)) {
         const probe_memo &m = *kept;
-        t.has_definition = 0;
-        t.slot = m.slot;
+        current_token.has_definition = 0;
+        current_token.slot = m.slot;
         if (m.found == memo_absent) return 0;
         dict_show_entry(*dictionary.slots[m.slot], true);
         return 1;
@@ -183,22 +181,21 @@ inline status_code dict_lookup_token_key(std::size_t length, std::uint64_t w0, s
 // without a definition is shown from the outcome alone, with no branch on
 // whether the name was found.
 inline std::uint16_t dict_word_kind(std::size_t length, std::uint64_t w0, std::uint64_t w1) {
-    token_record &t = current_token;
     if (const probe_memo *kept = probe_memo_kept(length, w0, w1)) {
         const probe_memo &m = *kept;
-        t.has_definition = 0;
-        t.slot = m.slot;
+        current_token.has_definition = 0;
+        current_token.slot = m.slot;
         if (m.found == memo_defined) {
             dict_show_entry(*dictionary.slots[m.slot], true);
-            return t.kind;
+            return current_token.kind;
         }
-        t.kind = m.kind;
+        current_token.kind = m.kind;
         const std::int32_t code = m.code;
-        t.value = m.found == memo_plain ? code : t.value;
+        current_token.value = m.found == memo_plain ? code : current_token.value;
         return m.kind;
     }
-    if (dict_lookup_token_probe(length) != 1) t.kind = tk_new_identifier;
-    return t.kind;
+    if (dict_lookup_token_probe(length) != 1) current_token.kind = tk_new_identifier;
+    return current_token.kind;
 }
 
 inline status_code dict_lookup_token(std::size_t length) {

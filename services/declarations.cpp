@@ -54,23 +54,22 @@ status_code declare_or_check(std::uint8_t declare, std::uint8_t class_) {
     // that class. The token is read all the same, as by every other call.
     if (class_ < tk_first_class || class_ > tk_last_class) return TPLEX_TYPE_MISMATCH;
 
-    token_record &t = current_token;
-    if (t.kind == tk_new_identifier) {
+    if (current_token.kind == tk_new_identifier) {
         // The number is taken before the insert, so a failed insert uses it up.
         if (declare != 0)
             return dict_insert(class_, static_cast<std::int16_t>(next_ident_number(class_)),
-                               t.text);
-        return dict_insert(tk_undeclared, class_, t.text);
+                               current_token.text);
+        return dict_insert(tk_undeclared, class_, current_token.text);
     }
-    if (t.kind == tk_undeclared) {
-        if (t.value != class_) return TPLEX_TYPE_MISMATCH;
+    if (current_token.kind == tk_undeclared) {
+        if (current_token.value != class_) return TPLEX_TYPE_MISMATCH;
         if (declare != 0)
             dict_set_kind(class_, static_cast<std::int16_t>(next_ident_number(class_)));
         return 0;
     }
-    if (t.kind > tk_undeclared) {
+    if (current_token.kind > tk_undeclared) {
         if (declare != 0) return TPLEX_ALREADY_DECLARED;
-        return t.kind == class_ ? 0 : TPLEX_TYPE_MISMATCH;
+        return current_token.kind == class_ ? 0 : TPLEX_TYPE_MISMATCH;
     }
     return TPLEX_IDENTIFIER_EXPECTED;
 }
