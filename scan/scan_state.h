@@ -33,8 +33,10 @@ struct cursor_origin {
 };
 
 // A buffer with nothing left: where the cursor points while no buffer is
-// being read.
-inline constexpr unsigned char end_of_buffer[read_slack] = {};
+// being read. A byte stands before it, so that the cursor less one, where
+// the character just taken stands, is a byte of the array even then.
+inline constexpr unsigned char empty_buffer[1 + read_slack] = {};
+inline constexpr const unsigned char *end_of_buffer = empty_buffer + 1;
 
 // The character source (reader.h): the cursor and the macro stack. Of the
 // source stack's frames it writes only read_pos, its cursor's place in a

@@ -1,7 +1,7 @@
-// The token scanner: one dispatch on a character's class, the scans of
-// words, numbers and operators inline (the token filter above takes its
-// common tokens straight through them), and the rarer scans out of line in
-// scanner.cpp. It reads through the character source and knows nothing of
+// The token scanner: one dispatch on a character's class (dispatch_at), the
+// scans of words, numbers and operators inline (the token filter above runs
+// the same dispatch for its common tokens), and the rarer scans out of line
+// in scanner.cpp. It reads through the character source and knows nothing of
 // directives, regions or the parser.
 #ifndef TPLEX_SCAN_SCANNER_H
 #define TPLEX_SCAN_SCANNER_H
@@ -255,37 +255,12 @@ inline status_code op(int32_t value) {
     return tk_operator;
 }
 
-// The one rule for an operator: c alone, or with n when the table pairs
-// them, for a c with the given count of pairs (its dispatch class says it,
-// so no count is read). take(length) moves past it: straight in the buffer,
-// or through the character source.
-template <int pair_count, typename Take>
-TPLEX_HOT_INLINE status_code scan_operator(std::uint8_t c, std::uint8_t n, Take take) {
-    const operator_rule &r = operator_rules[c];
-    if (pair_count >= 1 && n == r.second[0]) {
-        take(2);
-        return op(r.pair_value[0]);
-    }
-    if (pair_count >= 2 && n == r.second[1]) {
-        take(2);
-        return op(r.pair_value[1]);
-    }
-    take(1);
-    return op(c);
-}
-
-// The operator c starts, the character after it read only to complete a
-// pair (no second character is a comment bracket, so read_char takes it).
-template <int pair_count>
-TPLEX_HOT_INLINE status_code take_operator(std::uint8_t c) {
-    return scan_operator<pair_count>(c, peek_char(), [](unsigned length) {
-        if (length == 2) read_char();
-    });
-}
-
-// The same rule straight from the buffer: p at c, n the byte after it. One
-// character or two, chosen without a branch (which of them is as hard to
-// foretell as the next token).
+// The one rule for an operator, straight from the buffer: p at c, n the
+// byte after it (0 at the buffer's end, which pairs with nothing). c alone,
+// or with n when the table pairs them, for a c with the given count of pairs
+// (its dispatch class says it, so no count is read). One character or two,
+// chosen without a branch (which of them is as hard to foretell as the next
+// token).
 template <int pair_count>
 TPLEX_HOT_INLINE status_code take_operator_at(const unsigned char *p, std::uint8_t c,
                                               std::uint8_t n) {
@@ -533,76 +508,118 @@ inline status_code scan_char_literal() {
     return next_char() == '\'' ? tk_char : TPLEX_BAD_CHARACTER;
 }
 
-// One scan. The filter drops every end of line, so it asks for them to be
-// skipped here rather than returned one by one.
+// The one dispatch. c has just been taken from its buffer at p, and p[1] is
+// the next character of the same buffer, or 0 at its end, where no pair,
+// negative number, PDF string or comment goes on (peek_char reads a blank
+// there). (A c that ends a buffer or the input may have no place of its
+// own: p is then the byte before end_of_buffer, and only p[1] is read.) Each case takes what its
+// token holds by the one rule of its class. The Path says what becomes of the result and takes the
+// classes it leaves to another: the token filter's fast path (token_filter.cpp) delivers a token at
+// once and leaves the rare classes to the filter's general loop; scan_path below is that loop's
+// scan.
+template <class Path>
+TPLEX_HOT_INLINE status_code dispatch_at(const unsigned char *p, std::uint8_t c) {
+    switch (dispatch[c]) {
+        case cl_letter:
+            return Path::word(p, c);
+        case cl_digit:
+            return Path::number(p, c, false);
+        case cl_single:
+            return Path::token(take_operator_at<0>(p, c, p[1]));
+        case cl_pair:
+            return Path::token(take_operator_at<1>(p, c, p[1]));
+        case cl_two_pairs:
+            return Path::token(take_operator_at<2>(p, c, p[1]));
+        case cl_minus:
+            if (minus_starts_number(p[1])) return Path::number(p + 1, p[1], true);
+            return Path::token(take_operator_at<0>(p, '-', p[1]));
+        case cl_less:
+            if (less_starts_pdf_string(p[1])) return Path::string(p + 2, true);
+            return Path::token(take_operator_at<2>(p, '<', p[1]));
+        case cl_slash:
+            if (slash_opens_comment(p[1])) return Path::comment(p, p + 2, p[1] == '*');
+            return Path::token(take_operator_at<1>(p, '/', p[1]));
+        case cl_star:
+            if (star_closes_comment(p[1]))  // a "*/" outside a comment
+                return Path::failure(p + 2, TPLEX_BAD_CHARACTER);
+            return Path::token(take_operator_at<0>(p, '*', p[1]));
+        case cl_quote:
+            return Path::string(p + 1, false);
+        case cl_apostrophe:
+            return Path::char_literal(p);
+        case cl_hash:
+            return Path::hash_word(p);
+        case cl_comment:  // a comment bracket folded into its marker
+            return Path::comment(p, p + 1, true);
+        case cl_line_comment:
+            return Path::comment(p, p + 1, false);
+        case cl_blank:
+            return Path::blank(p);
+        case cl_end_of_line:
+            return Path::end_of_line(p, c);
+        case cl_end_of_input:
+            return Path::end_of_input(p);
+        case cl_bad:
+            return Path::failure(p + 1, TPLEX_BAD_CHARACTER);
+        default:
+#if defined(__GNUC__)
+            __builtin_unreachable();  // every class is a case: the switch needs no range test
+#endif
+            return TPLEX_BAD_CHARACTER;
+    }
+}
+
+// The scan through the character source, for the filter's general loop and
+// the preprocessor: every class is scanned here. The cursor stands after c
+// on entry; keep_scanning goes on to the next character. The filter
+// drops every end of line, so it asks for them to be skipped here rather
+// than returned one by one.
+template <bool skip_line_ends>
+struct scan_path {
+    static status_code word(const unsigned char *, std::uint8_t c) {
+        return scan_word(c);  // keep_scanning: a name's body is being read, or a word of kind 0
+    }
+    static status_code number(const unsigned char *p, std::uint8_t c, bool negative) {
+        take_up_to(p + 1);
+        return scan_number(c, negative);
+    }
+    static status_code token(status_code r) { return r; }
+    static status_code string(const unsigned char *after, bool pdf) {
+        take_up_to(after);
+        return scan_string(pdf);
+    }
+    static status_code comment(const unsigned char *, const unsigned char *after, bool block) {
+        take_up_to(after);
+        if (block)
+            skip_block_comment();
+        else
+            skip_line_comment();
+        return keep_scanning;
+    }
+    static status_code failure(const unsigned char *after, status_code r) {
+        take_up_to(after);
+        return r;
+    }
+    static status_code char_literal(const unsigned char *) { return scan_char_literal(); }
+    static status_code hash_word(const unsigned char *) { return scan_hash_word(); }
+    static status_code blank(const unsigned char *) { return keep_scanning; }
+    static status_code end_of_line(const unsigned char *, std::uint8_t) {
+        return skip_line_ends ? keep_scanning : tk_end_of_line;
+    }
+    static status_code end_of_input(const unsigned char *) {
+        current_token.kind = tk_end_of_input;
+        return tk_end_of_input;
+    }
+};
+
+// One scan through the character source.
 template <bool skip_line_ends>
 TPLEX_HOT_INLINE status_code scan() {
     for (;;) {
         skip_blanks();
-        // read_char, not next_char: the comment brackets are folded below,
-        // in the two cases that can start one.
         const std::uint8_t c = read_char();
-        status_code result;
-        switch (dispatch[c]) {
-            case cl_letter:
-                result = scan_word(c);
-                if (result != keep_scanning) return result;
-                continue;  // a name's body is being read, or a word of kind 0
-            case cl_digit:
-                return scan_number(c, false);
-            case cl_blank:
-                continue;
-            case cl_end_of_line:
-                if (skip_line_ends) continue;
-                return tk_end_of_line;
-            case cl_comment:
-                skip_block_comment();
-                continue;
-            case cl_line_comment:
-                skip_line_comment();
-                continue;
-            case cl_end_of_input:
-                current_token.kind = tk_end_of_input;
-                return tk_end_of_input;
-            case cl_quote:
-                return scan_string(false);
-            case cl_apostrophe:
-                return scan_char_literal();
-            case cl_hash:
-                return scan_hash_word();
-            case cl_single:
-                return op(c);
-            case cl_pair:
-                return take_operator<1>(c);
-            case cl_two_pairs:
-                return take_operator<2>(c);
-            case cl_minus:
-                if (minus_starts_number(peek_char())) return scan_number(next_char(), true);
-                return take_operator<0>('-');
-            case cl_less:
-                if (less_starts_pdf_string(peek_char())) {
-                    next_char();
-                    return scan_string(true);
-                }
-                return take_operator<2>('<');
-            case cl_slash:
-                if (slash_opens_comment(peek_char())) {
-                    if (read_char() == '*')
-                        skip_block_comment();
-                    else
-                        skip_line_comment();
-                    continue;
-                }
-                return take_operator<1>('/');
-            case cl_star:
-                if (star_closes_comment(peek_char())) {
-                    read_char();
-                    return TPLEX_BAD_CHARACTER;  // a "*/" outside a comment
-                }
-                return take_operator<0>('*');
-            default:
-                return TPLEX_BAD_CHARACTER;
-        }
+        const status_code r = dispatch_at<scan_path<skip_line_ends>>(cursor_at() - 1, c);
+        if (r != keep_scanning) return r;
     }
 }
 

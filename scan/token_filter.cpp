@@ -63,6 +63,21 @@ TPLEX_NOINLINE status_code number_token(const unsigned char *p, std::uint8_t c, 
     return r < 0 ? deliver_failure(r) : r;
 }
 
+// A string whose opening quote (and "<") ends before after.
+TPLEX_NOINLINE status_code string_token(const unsigned char *after, bool pdf) {
+    take_up_to(after);
+    const status_code r = scan_string(pdf);
+    reader_store();
+    return r < 0 ? deliver_failure(r) : r;
+}
+
+// A failure whose characters end before after.
+TPLEX_NOINLINE status_code failure_token(const unsigned char *after, status_code r) {
+    take_up_to(after);
+    reader_store();
+    return deliver_failure(r);
+}
+
 // The line feed at p ends a line: the token after it, from the next line
 // with more than blanks on it, or the general loop. Empty and blank lines
 // are passed over here, in a loop, so that no input makes calls nest.
@@ -102,11 +117,44 @@ TPLEX_HOT_ENTRY status_code next_token_filtered() {
 
 namespace {
 
+// The fast path's part of the dispatch: a token is delivered at once, and
+// every class it leaves (comments, hash words, character literals, the end
+// of a body or of input) goes to the general loop from its first character.
+struct fast_path {
+    static status_code detour(const unsigned char *p) {
+        take_up_to(p);
+        return next_token_general(keep_scanning);
+    }
+    static status_code word(const unsigned char *p, std::uint8_t c) { return word_token(p, c); }
+    static status_code number(const unsigned char *p, std::uint8_t c, bool negative) {
+        return number_token(p, c, negative);
+    }
+    static status_code token(status_code r) { return deliver(r); }
+    static status_code string(const unsigned char *after, bool pdf) {
+        return string_token(after, pdf);
+    }
+    static status_code comment(const unsigned char *start, const unsigned char *, bool) {
+        return detour(start);
+    }
+    static status_code failure(const unsigned char *after, status_code r) {
+        return failure_token(after, r);
+    }
+    static status_code char_literal(const unsigned char *p) { return detour(p); }
+    static status_code hash_word(const unsigned char *p) { return detour(p); }
+    static status_code blank(const unsigned char *p) {  // a tab
+        take_up_to(p);
+        skip_blanks();
+        return next_token_filtered();
+    }
+    static status_code end_of_line(const unsigned char *p, std::uint8_t c) {
+        return c == '\n' ? line_end_token(p) : detour(p);
+    }
+    static status_code end_of_input(const unsigned char *p) { return detour(p); }
+};
+
 // The token, in a live region with nothing pushed back. An operator needs
 // no stack frame here: words, numbers and line ends each go on in a
-// function of their own. An operator is taken when the next character of
-// the same buffer settles it: not at the buffer's end (n of 0), nor where a
-// comment, a negative number or a PDF string may begin.
+// function of their own.
 TPLEX_HOT_INLINE status_code fast_token() {
     const unsigned char *p = cursor_at();
     std::uint8_t c = *p;
@@ -119,61 +167,7 @@ TPLEX_HOT_INLINE status_code fast_token() {
             c = *p;
         }
     }
-    const std::uint8_t n = p[1];
-    switch (dispatch[c]) {
-        case cl_letter:
-            return word_token(p, c);
-        case cl_digit:
-            return number_token(p, c, false);
-        case cl_single:
-            return deliver(take_operator_at<0>(p, c, n));
-        case cl_pair:
-            if (n == 0) break;
-            return deliver(take_operator_at<1>(p, c, n));
-        case cl_two_pairs:
-            if (n == 0) break;
-            return deliver(take_operator_at<2>(p, c, n));
-        case cl_minus:
-            if (n == 0) break;
-            if (minus_starts_number(n)) return number_token(p + 1, n, true);
-            return deliver(take_operator_at<0>(p, '-', n));
-        case cl_less:
-            if (n == 0 || less_starts_pdf_string(n)) break;
-            return deliver(take_operator_at<2>(p, '<', n));
-        case cl_slash:
-            if (n == 0 || slash_opens_comment(n)) break;
-            return deliver(take_operator_at<1>(p, '/', n));
-        case cl_star:
-            if (n == 0 || star_closes_comment(n)) break;
-            return deliver(take_operator_at<0>(p, '*', n));
-        case cl_quote: {
-            take_up_to(p + 1);
-            const status_code r = scan_string(false);
-            reader_store();
-            return r < 0 ? deliver_failure(r) : r;
-        }
-        case cl_end_of_line:
-            if (c != '\n') break;
-            return line_end_token(p);
-        case cl_blank:  // a tab
-            take_up_to(p);
-            skip_blanks();
-            return next_token_filtered();
-        case cl_bad:
-        case cl_comment:
-        case cl_line_comment:
-        case cl_end_of_input:
-        case cl_apostrophe:
-        case cl_hash:
-            break;
-        default:
-#if defined(__GNUC__)
-            __builtin_unreachable();  // every class is a case: the switch needs no range test
-#endif
-            break;
-    }
-    take_up_to(p);  // the blank is taken either way
-    return next_token_general(keep_scanning);
+    return dispatch_at<fast_path>(p, c);
 }
 
 // The kinds of word that are no token of their own: the general loop takes
