@@ -56,6 +56,10 @@ TEST(Scanner, Tokens) {
         // Tabs on every path: before a directive, after a comment, in a dead region, a long run.
         {"\t#define T 1\n\tT\t/* c */\tT // x\n\t\t#ifdef Q\n\tQ\t\n\t#endif\n" + std::string(20, '\t') +
          "a\t-\t1", "n:1:1 n:1:1 id:A op:45 n:1:1 eof"},
+        // An operator that ends a buffer (a body, a cut piece of a long line, the file) is
+        // complete: nothing after the buffer's end pairs with it or continues it.
+        {"#define L <\n#define S /\nL= S* S/ L\"x\"\n" + std::string(4998, ' ') + "<= x <",
+         "op:60 op:61 op:47 op:42 op:47 op:47 op:60 s:x op:60 op:61 id:X op:60 eof"},
         {"#foo a # b", err(TPLEX_EXTRA_ENDIF) + " id:A " + err(TPLEX_EXTRA_ENDIF) + " id:B eof"},
         // Text mode: CR LF is LF, a lone CR a character, 0x1A the end, a NUL ends its line.
         {std::string("a\r\nb \"c\r\nd\"\r\ne\0f\ng\x1a h", 21), "id:A id:B s:c\nd id:E id:G eof"}});
