@@ -27,6 +27,14 @@
 #define TPLEX_NOINLINE
 #endif
 
+// A test the per-token path almost never passes, said so: the compiler
+// then lays the common case out straight.
+#if defined(__GNUC__)
+#define TPLEX_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
+#else
+#define TPLEX_UNLIKELY(condition) (condition)
+#endif
+
 // A global that only the library's own code reads, declared so: the
 // compiler then reaches it directly rather than through the symbol table
 // (the per-token path reads several). ELF targets; elsewhere a no-op.

@@ -107,11 +107,13 @@ TPLEX_NOINLINE status_code token_in_region() {
 // those are taken by the fast path below, in functions that cost little to
 // enter and leave. Everything else (comments, directives, dead regions, a
 // pushed back token, the end of a body or of a file) goes to the general
-// filter loop.
-TPLEX_HOT_ENTRY status_code next_token_filtered() {
+// filter loop. It is kept whole: GCC would split its test from the rest,
+// which measured 5 % slower on the word-heavy mixes.
+TPLEX_HOT_ENTRY TPLEX_NOINLINE status_code next_token_filtered() {
     // Outside every region (depth 0, always live) with nothing pushed back:
     // one test for both.
-    if ((scanning.filter.push_back | open_region_count()) != 0) return token_in_region();
+    if (TPLEX_UNLIKELY((scanning.filter.push_back | open_region_count()) != 0))
+        return token_in_region();
     return fast_token();
 }
 
