@@ -26,8 +26,9 @@ extern "C" {
 /* ------------------------------------------------------------------------ */
 
 /* The reserved words in code order, X(name, spelling): a reserved word token
- * (kind tk_reserved_word) has its code in value, and reserved_word_table
- * holds the same words at the same indices. The hash words' codes are the
+ * (kind tk_reserved_word) has its code in value, and the reserved word
+ * table that sc_lex_setup hands out holds the same words at the same
+ * indices. The hash words' codes are the
  * hash_word_code enum of tplex/lexer.h (hw_define ... hw_include). */
 #define TPLEX_RESERVED_WORD_LIST(X)            \
     X(rw_protocol, "PROTOCOL")                 \
