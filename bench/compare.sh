@@ -11,7 +11,7 @@
 #
 # DIR_A and DIR_B each hold a libtplex.so.1 (a build folder of the library).
 # bench/run.sh must have run once with the same --build: its driver and its
-# corpora are used (the timed size, and the callgrind size).
+# corpora are used: the largest size timed, the smallest under callgrind.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,7 +28,7 @@ while [ $# -gt 0 ]; do
 done
 driver="$build/bench/tplex_driver"
 [ -x "$driver" ] || { echo "compare.sh: no $driver: run bench/run.sh first" >&2; exit 2; }
-timed=$(ls -d "$build"/corpus/*/ | sort | tail -1) cg=$(ls -d "$build"/corpus/*/ | sort | head -1)
+timed=$(ls -d "$build"/corpus/*/ | sort -V | tail -1) cg=$(ls -d "$build"/corpus/*/ | sort -V | head -1)
 for d in "$a" "$b"; do
     [ -e "$d/libtplex.so.1" ] || { echo "compare.sh: no libtplex.so.1 in $d" >&2; exit 2; }
 done
