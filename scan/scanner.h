@@ -511,12 +511,14 @@ inline status_code scan_char_literal() {
 // The one dispatch. c has just been taken from its buffer at p, and p[1] is
 // the next character of the same buffer, or 0 at its end, where no pair,
 // negative number, PDF string or comment goes on (peek_char reads a blank
-// there). (A c that ends a buffer or the input may have no place of its
-// own: p is then the byte before end_of_buffer, and only p[1] is read.) Each case takes what its
-// token holds by the one rule of its class. The Path says what becomes of the result and takes the
-// classes it leaves to another: the token filter's fast path (token_filter.cpp) delivers a token at
-// once and leaves the rare classes to the filter's general loop; scan_path below is that loop's
-// scan.
+// there). A c that ends a buffer or the input may have no place of its own:
+// p is then the byte before end_of_buffer, and only p[1] is read.
+//
+// Each case takes what its token holds by the one rule of its class. The
+// Path says what becomes of the result, and takes the classes it leaves to
+// another: the token filter's fast path (token_filter.cpp) delivers a token
+// at once and leaves the rare classes to the filter's general loop;
+// scan_path below is that loop's scan.
 template <class Path>
 TPLEX_HOT_INLINE status_code dispatch_at(const unsigned char *p, std::uint8_t c) {
     switch (dispatch[c]) {
