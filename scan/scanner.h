@@ -167,31 +167,12 @@ TPLEX_HOT_INLINE std::size_t take_ident_chars(std::size_t n) {
     return n;
 }
 
-// A word whose first character c is taken: its text as take_ident_chars
-// leaves it, its length, and its first 16 bytes of text as the dictionary
-// keys them in key[0] and key[1]. A word of at most 16 characters, the
-// usual one, is done in one 16-byte piece whose key comes from registers:
-// reading it back from the text just written in pieces would wait for the
-// writes to land.
-TPLEX_HOT_INLINE std::size_t take_word(std::uint8_t c, std::uint64_t *key) {
+// A word whose first character c is taken, the rest read with
+// take_ident_chars: its length, and its first 16 bytes of text as the
+// dictionary keys them in key[0] and key[1]. For a word of 16 characters or
+// more, or without the 16-byte path.
+TPLEX_HOT_INLINE std::size_t take_long_word(std::uint8_t c, std::uint64_t *key) {
     char *t = current_token.text;
-#if defined(__SSE2__) && defined(__x86_64__)
-    const unsigned char *p = cursor_at();
-    const ident_block b = classify_ident_block(p);
-    const unsigned stop = b.stop;
-    if (stop != 0) {
-        const auto k = static_cast<unsigned>(__builtin_ctz(stop));  // characters after c
-        const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const __m128i up = b.upper;
-        const __m128i name =
-            _mm_and_si128(_mm_or_si128(_mm_slli_si128(up, 1),
-                                       _mm_cvtsi32_si128(static_cast<unsigned char>(upper[c]))),
-                          _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(k + 1))));
-        store_word_piece(name, key);
-        take_up_to(p + k);
-        return k + 1;
-    }
-#endif
     t[0] = upper[c];
     const std::size_t n = take_ident_chars(1);
     key[0] = dict_word_at(t);
@@ -199,14 +180,26 @@ TPLEX_HOT_INLINE std::size_t take_word(std::uint8_t c, std::uint64_t *key) {
     return n;
 }
 
-// A word: looked up, and expanded in place when it names a body.
-TPLEX_HOT_INLINE status_code scan_word(std::uint8_t c) {
-    std::uint64_t key[2];
-    const std::size_t n = take_word(c, key);
+// The word of n characters keyed by key, looked up, and expanded in place
+// when it names a body.
+TPLEX_HOT_INLINE status_code look_up_word(std::size_t n, const std::uint64_t *key) {
     if (dict_lookup_token_key(n, key[0], key[1]) != 1) current_token.kind = tk_new_identifier;
     if (current_token.kind == tk_macro)
         return push_macro(current_token.def_text1);  // 0: scan the body
     return current_token.kind;                       // a kind of 0 keeps the scan going too
+}
+
+// A word whose first character c stands at p, the cursor after it. A word
+// of at most 15 characters, the usual one, is done in one 16-byte piece.
+TPLEX_HOT_INLINE status_code scan_word(const unsigned char *p, std::uint8_t c) {
+    std::uint64_t key[2];
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (const unsigned k = take_short_word_at(p, key)) {
+        take_up_to(p + k);
+        return look_up_word(k, key);
+    }
+#endif
+    return look_up_word(take_long_word(c, key), key);
 }
 
 // The operators, each rule once: every character of one_char_operators is
@@ -578,8 +571,8 @@ TPLEX_HOT_INLINE status_code dispatch_at(const unsigned char *p, std::uint8_t c)
 // than returned one by one.
 template <bool skip_line_ends>
 struct scan_path {
-    static status_code word(const unsigned char *, std::uint8_t c) {
-        return scan_word(c);  // keep_scanning: a name's body is being read, or a word of kind 0
+    static status_code word(const unsigned char *p, std::uint8_t c) {
+        return scan_word(p, c);  // keep_scanning: a name's body is being read, or a word of kind 0
     }
     static status_code number(const unsigned char *p, std::uint8_t c, bool negative) {
         take_up_to(p + 1);

@@ -48,6 +48,12 @@ TPLEX_HOT_INLINE status_code deliver(status_code r) {
     return r;
 }
 
+// The same for a scan's result, which may be a failure.
+inline status_code deliver_result(status_code r) {
+    reader_store();
+    return r < 0 ? deliver_failure(r) : r;
+}
+
 // A word at p, its first character c: scanned, looked up, and handed to the
 // general loop when it is no token of its own.
 TPLEX_NOINLINE status_code word_token(const unsigned char *p, std::uint8_t c);
@@ -58,24 +64,19 @@ TPLEX_NOINLINE status_code number_token(const unsigned char *p, std::uint8_t c, 
     if (take_short_number_at(p, c, negative)) return deliver(tk_number);
 #endif
     take_up_to(p + 1);
-    const status_code r = scan_number(c, negative);
-    reader_store();
-    return r < 0 ? deliver_failure(r) : r;
+    return deliver_result(scan_number(c, negative));
 }
 
 // A string whose opening quote (and "<") ends before after.
 TPLEX_NOINLINE status_code string_token(const unsigned char *after, bool pdf) {
     take_up_to(after);
-    const status_code r = scan_string(pdf);
-    reader_store();
-    return r < 0 ? deliver_failure(r) : r;
+    return deliver_result(scan_string(pdf));
 }
 
 // A failure whose characters end before after.
 TPLEX_NOINLINE status_code failure_token(const unsigned char *after, status_code r) {
     take_up_to(after);
-    reader_store();
-    return deliver_failure(r);
+    return deliver_result(r);
 }
 
 // The line feed at p ends a line: the token after it, from the next line
@@ -184,8 +185,10 @@ constexpr std::array<bool, 256> word_detours = make_word_detours();
 // A word of 16 characters or more, or any word without the 16-byte path.
 TPLEX_NOINLINE status_code long_word_token(const unsigned char *p, std::uint8_t c) {
     take_up_to(p + 1);
-    const status_code r = scan_word(c);
-    if (r <= 0 || r == tk_hash_word || r == tk_end_of_line) return next_token_general(r);
+    std::uint64_t key[2];
+    const std::size_t n = take_long_word(c, key);
+    const status_code r = look_up_word(n, key);  // a failure, or 0 for a body being read
+    if (r < 0 || word_detours[r & 0xFF]) return next_token_general(r);
     return deliver(r);
 }
 
@@ -297,8 +300,7 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
             break;
         }
     }
-    reader_store();  // the frame's read_pos is true whenever the parser looks
-    return r < 0 ? deliver_failure(r) : r;
+    return deliver_result(r);  // the frame's read_pos is true whenever the parser looks
 }
 
 }  // namespace
