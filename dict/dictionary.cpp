@@ -304,10 +304,9 @@ status_code dict_attach_texts(const char *text1, const char *text2, const char *
 
 status_code dict_create() {
     if (dict_ready()) return 0;
-    auto **slots = static_cast<dict_entry **>(
+    dictionary.slots = static_cast<dict_entry **>(
         mem_alloc(sizeof(dict_entry *) * dict_slot_count));  // NOLINT(bugprone-sizeof-expression)
-    dictionary.slots = slots;
-    if (!dict_ready()) return TPLEX_MALLOC_FAILED;
+    if (dictionary.slots == nullptr) return TPLEX_MALLOC_FAILED;
     for (int s = 0; s < dict_slot_count; ++s) dictionary.slots[s] = nullptr;
     new_memo_generation();
     return 0;
