@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 
 #include "base/memory.h"
 #include "base/text.h"
@@ -178,9 +179,22 @@ status_code add_search_dir(const char *dir) {
     return TPLEX_OK;
 }
 
+namespace {
+
+// Where f stands among the frames: its index, or -1 for a record that is no
+// frame of the stack (or when there are no frames).
+std::ptrdiff_t frame_index(const source_frame &f) {
+    const source_frame *first = sources.frames;
+    const std::less<const source_frame *> before;
+    if (first == nullptr || before(&f, first) || !before(&f, first + source_frame_count)) return -1;
+    return &f - first;
+}
+
+}  // namespace
+
 void note_joined_piece(const source_frame &f) {
-    const std::ptrdiff_t index = &f - sources.frames;
-    if (index < 0 || index >= source_frame_count) return;
+    const std::ptrdiff_t index = frame_index(f);
+    if (index < 0) return;
     line_pieces &p = sources.frame_pieces[index];
     if (p.joined == 0 || p.run_last + 1u != f.line_no) p.run_first = f.line_no - 1u;
     p.run_last = f.line_no;
@@ -191,10 +205,8 @@ void note_joined_piece(const source_frame &f) {
 // parser changed through its address is taken as it is, never below 0.
 true_position frame_true_position(const source_frame &f, std::uint32_t read_pos) {
     if (f.line_no == no_line_yet) return {0, read_pos + 1u};
-    const std::ptrdiff_t index = &f - sources.frames;
-    line_pieces p{};
-    if (sources.frames != nullptr && index >= 0 && index < source_frame_count)
-        p = sources.frame_pieces[index];
+    const std::ptrdiff_t index = frame_index(f);
+    const line_pieces p = index >= 0 ? sources.frame_pieces[index] : line_pieces{};
     const std::uint32_t pieces = f.line_no + 1u;
     const std::uint32_t line = p.joined < pieces ? pieces - p.joined : pieces;
     std::uint32_t offset = 0;
@@ -212,11 +224,12 @@ source_frame *pop_source_file() {
 }
 
 void note_read_facts(const source_frame &f) {
+    const std::ptrdiff_t index = frame_index(f);
+    if (index < 0) return;
     const unsigned facts = sources.host.line_facts;
     if ((facts & platform::line_read_error) == 0 && (facts & platform::line_continues) != 0)
         note_joined_piece(f);
-    note_line_facts(f, static_cast<int>(&f - sources.frames), facts,
-                    frame_true_position(f, 0).line);
+    note_line_facts(f, static_cast<int>(index), facts, frame_true_position(f, 0).line);
 }
 
 }  // namespace tplex
