@@ -231,6 +231,7 @@ public:
         if (init < 0) return io_error("cannot initialise the lexer", "", init);
         initialised_ = true;
         sc_lex_setup(&token_, &frames_, &depth_, nullptr, nullptr);
+        cause_context_.token = token_;
 
         for (const std::string &name : opt.defines) {
             std::vector<char> writable(name.begin(), name.end());
@@ -263,7 +264,7 @@ public:
     // which the lexer reads in pieces, counts once.
     unsigned long line() const {
         std::uint32_t l = 0;
-        tplex_frame_position(*depth_ >= 1 ? *depth_ : 1, &l, nullptr);
+        tplex_frame_position(depth(), &l, nullptr);
         return l;
     }
 
@@ -278,7 +279,6 @@ public:
     // position and line are those of file() and the main file's last line.
     Diagnostic diagnose(status_code code) const {
         Diagnostic d = diagnostic_of(code);
-        cause_context_.token = token_;
         d.cause = failure_cause(code, d, cause_context_);
         if (!d.has_position) return d;
         const source_frame &f = frame();
@@ -291,8 +291,7 @@ public:
             d.source = f.line_text;
             while (!d.source.empty() && d.source.back() == '\n') d.source.pop_back();
         }
-        const bool same_line =
-            mark_.depth == (*depth_ >= 1 ? *depth_ : 1) && mark_.line_no == f.line_no;
+        const bool same_line = mark_.depth == depth() && mark_.line_no == f.line_no;
         d.column = d.source_column + failing_token_start(d.source, same_line ? mark_.read_pos : 0,
                                                          f.read_pos,
                                                          same_line && mark_.read_pos == f.read_pos);
@@ -300,7 +299,9 @@ public:
     }
 
 private:
-    const source_frame &frame() const { return frames_[*depth_ >= 1 ? *depth_ : 1]; }
+    // The frame being read; the main file's once input has ended.
+    int16_t depth() const { return *depth_ >= 1 ? *depth_ : int16_t{1}; }
+    const source_frame &frame() const { return frames_[depth()]; }
 
     // "tplex: WHAT: REASON (CODE: MESSAGE)", or without REASON.
     static int io_error(const std::string &what, const std::string &reason, status_code code) {
@@ -325,7 +326,7 @@ private:
     source_frame *frames_ = nullptr;
     int16_t *depth_ = nullptr;
     std::string main_file_;
-    mutable CauseContext cause_context_{};
+    CauseContext cause_context_{};  // the record and the -I folders, set by open()
 };
 
 // Counts a failure repeated at the same place with no token in between.
