@@ -436,16 +436,16 @@ private:
 
 // Runs sc_next_token to the end of input, or until standard output fails.
 // on_token sees every token (the end of input included), on_failure every
-// failure the log admits, with its diagnostic; warnings, when given, are
-// polled after every call and finished at the end of input.
+// failure the log admits, with its diagnostic; warnings are polled after
+// every call and finished at the end of input.
 template <typename OnToken, typename OnFailure>
-void lex_all(Session &session, FailureLog &log, Warnings *warnings, OnToken on_token,
+void lex_all(Session &session, FailureLog &log, Warnings &warnings, OnToken on_token,
              OnFailure on_failure) {
     StuckGuard guard;
     while (std::ferror(stdout) == 0) {
         session.mark();
         const status_code r = sc_next_token();
-        if (warnings != nullptr) warnings->poll();
+        warnings.poll();
         if (r < 0) {
             if (log.admit()) on_failure(session.diagnose(r), r);
             if (!guard.note_failure(r, session.file(), session.line())) {
@@ -457,7 +457,7 @@ void lex_all(Session &session, FailureLog &log, Warnings *warnings, OnToken on_t
         guard.note_token();
         on_token(session);
         if (r == tk_end_of_input) {
-            if (warnings != nullptr) warnings->finish();
+            warnings.finish();
             break;
         }
     }
@@ -520,7 +520,7 @@ int run_tokens(const Options &opt) {
     FailureLog log(opt.max_failures);
     Warnings warnings;
     lex_all(
-        session, log, &warnings, [&](const Session &s) { print_token(s, opt.json); },
+        session, log, warnings, [&](const Session &s) { print_token(s, opt.json); },
         [&](const Diagnostic &d, status_code code) { print_failure(d, code, opt.json); });
     // Standard output carries tokens only (one JSON object a line with
     // --json): the count of the rest goes to standard error.
@@ -544,7 +544,7 @@ FailureStyle style_of(const Options &opt) {
 
 // Lexes to the end, displaying each failure the log admits, then the count
 // of those it did not.
-void lex_and_display(Session &session, FailureLog &log, Warnings *warnings, FailureStyle style) {
+void lex_and_display(Session &session, FailureLog &log, Warnings &warnings, FailureStyle style) {
     lex_all(
         session, log, warnings, [](const Session &) {},
         [style](const Diagnostic &d, status_code) { print_diagnostic(d, style, stdout); });
@@ -565,7 +565,7 @@ int run_check(const Options &opt) {
     FailureLog log(opt.max_failures);
     Warnings warnings;
     const FailureStyle style = style_of(opt);
-    lex_and_display(session, log, &warnings, style);
+    lex_and_display(session, log, warnings, style);
     // The end of a pass, as the parser ends it.
     if (dict_check() < 0) log.add_unprinted();
     const std::size_t warned = warnings.lines().size();
@@ -593,7 +593,7 @@ int run_dict(const Options &opt) {
     FailureLog log(opt.max_failures);
     Warnings warnings;
     const FailureStyle style = style_of(opt);
-    lex_and_display(session, log, &warnings, style);
+    lex_and_display(session, log, warnings, style);
     if (!warnings.lines().empty() && style == FailureStyle::classic) std::printf("\n");
     for (const auto &w : warnings.lines()) print_warning(w.file, w.line, w.what, style, stdout);
     // The listing waits for a key every ten lines only where someone sees
@@ -619,7 +619,7 @@ int lex_reporting_on_stderr(Session &session, const Options &opt, OnToken on_tok
     FailureLog log(opt.max_failures);
     Warnings warnings;
     const FailureStyle style = opt.classic ? FailureStyle::classic : FailureStyle::compiler;
-    lex_all(session, log, &warnings, on_token, [&](const Diagnostic &d, status_code) {
+    lex_all(session, log, warnings, on_token, [&](const Diagnostic &d, status_code) {
         std::fflush(stdout);
         print_diagnostic(d, style, stderr);
     });
