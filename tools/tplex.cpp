@@ -463,13 +463,30 @@ void lex_all(Session &session, FailureLog &log, Warnings &warnings, OnToken on_t
     }
 }
 
-// Prints on standard error each read error that ended a file early; true
-// when there was one (the exit status is then 2).
-bool report_read_errors(const Warnings &warnings) {
+// The exit status of a lexing command: 2 when a read error ended a file
+// early (each is printed on standard error), else 1 when there were
+// failures, else 0.
+int lexing_status(const FailureLog &log, const Warnings &warnings) {
     std::fflush(stdout);
     for (const std::string &line : warnings.read_errors())
         std::fprintf(stderr, "%s: %s\n", program, line.c_str());
-    return !warnings.read_errors().empty();
+    if (!warnings.read_errors().empty()) return exit_usage;
+    return log.count() == 0 ? exit_clean : exit_failures;
+}
+
+// The count of the failures not shown, on standard error.
+void print_hidden_on_stderr(const FailureLog &log) {
+    std::fflush(stdout);
+    if (log.hidden() > 0) std::fprintf(stderr, "%s: %s\n", program, log.hidden_note().c_str());
+}
+
+// The end of a command whose standard output carries only what it makes
+// (tokens, a rule, a text): the count of the failures not shown and the
+// warnings on standard error, then lexing_status.
+int finish_on_stderr(const FailureLog &log, const Warnings &warnings, FailureStyle style) {
+    print_hidden_on_stderr(log);
+    for (const auto &w : warnings.lines()) print_warning(w.file, w.line, w.what, style, stderr);
+    return lexing_status(log, warnings);
 }
 
 // ---------------------------------------------------------------------------
@@ -524,12 +541,7 @@ int run_tokens(const Options &opt) {
         [&](const Diagnostic &d, status_code code) { print_failure(d, code, opt.json); });
     // Standard output carries tokens only (one JSON object a line with
     // --json): the count of the rest goes to standard error.
-    std::fflush(stdout);
-    if (log.hidden() > 0) std::fprintf(stderr, "%s: %s\n", program, log.hidden_note().c_str());
-    for (const auto &w : warnings.lines())
-        print_warning(w.file, w.line, w.what, FailureStyle::compiler, stderr);
-    if (report_read_errors(warnings)) return exit_usage;
-    return log.count() == 0 ? exit_clean : exit_failures;
+    return finish_on_stderr(log, warnings, FailureStyle::compiler);
 }
 
 // ---------------------------------------------------------------------------
@@ -550,8 +562,7 @@ void lex_and_display(Session &session, FailureLog &log, Warnings &warnings, Fail
         [style](const Diagnostic &d, status_code) { print_diagnostic(d, style, stdout); });
     if (log.hidden() == 0) return;
     if (style == FailureStyle::json) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s: %s\n", program, log.hidden_note().c_str());
+        print_hidden_on_stderr(log);
     } else {
         std::printf("%s... %s\n", style == FailureStyle::classic ? "\n" : "",
                     log.hidden_note().c_str());
@@ -581,9 +592,8 @@ int run_check(const Options &opt) {
         std::fprintf(summary, ", %lu warning%s", static_cast<unsigned long>(warned),
                      warned == 1 ? "" : "s");
     std::fprintf(summary, "\n");
-    if (report_read_errors(warnings)) return exit_usage;
-    if (log.count() > 0 || (opt.strict && warned > 0)) return exit_failures;
-    return exit_clean;
+    const int lexed = lexing_status(log, warnings);
+    return lexed == exit_clean && opt.strict && warned > 0 ? exit_failures : lexed;
 }
 
 int run_dict(const Options &opt) {
@@ -603,8 +613,7 @@ int run_dict(const Options &opt) {
         list_dictionary_paged(opt.all);
     else
         tplex_dict_list(opt.all ? 1 : 0, 0);
-    if (report_read_errors(warnings)) return exit_usage;
-    return log.count() == 0 ? exit_clean : exit_failures;
+    return lexing_status(log, warnings);
 }
 
 // ---------------------------------------------------------------------------
@@ -623,11 +632,7 @@ int lex_reporting_on_stderr(Session &session, const Options &opt, OnToken on_tok
         std::fflush(stdout);
         print_diagnostic(d, style, stderr);
     });
-    std::fflush(stdout);
-    if (log.hidden() > 0) std::fprintf(stderr, "%s: %s\n", program, log.hidden_note().c_str());
-    for (const auto &w : warnings.lines()) print_warning(w.file, w.line, w.what, style, stderr);
-    if (report_read_errors(warnings)) return exit_usage;
-    return log.count() == 0 ? exit_clean : exit_failures;
+    return finish_on_stderr(log, warnings, style);
 }
 
 int run_deps(const Options &opt) {
