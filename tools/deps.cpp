@@ -1,5 +1,6 @@
 // tplex deps: the files a source depends on, as a make rule of the form a
 // C compiler writes with -MD -MP.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -34,9 +35,7 @@ bool DependencyList::collect() {
         // The library lists paths as found; two spellings of one path (a
         // "\" and a "/") are one file to make.
         const std::string path = display_path(place.path);
-        bool known = false;
-        for (const std::string &f : files_) known = known || f == path;
-        if (!known) files_.push_back(path);
+        if (std::find(files_.begin(), files_.end(), path) == files_.end()) files_.push_back(path);
     }
     return unlisted == 0;
 }

@@ -49,27 +49,22 @@ std::size_t failing_token_start(const std::string &line, std::size_t from, std::
 // the tool knows one, follows as a 'Why:' line (a "cause" in JSON).
 void print_diagnostic(const Diagnostic &d, FailureStyle style, std::FILE *out) {
     const std::string file = display_path(d.file);
-    const std::string safe_file = terminal_safe(file), source = terminal_safe(d.source);
-    switch (style) {
-        case FailureStyle::classic:
-            std::fprintf(out, "\nTemplate compiler error :\n%s", d.message.c_str());
-            if (d.has_position)
-                std::fprintf(out, "\nFile: %s    Line: %ld\n%s%s", safe_file.c_str(), d.line,
-                             source.c_str(), source.empty() ? "" : "\n");
-            if (!d.cause.empty()) std::fprintf(out, "Why: %s\n", d.cause.c_str());
-            return;
-        case FailureStyle::json:
-            std::fprintf(out,
-                         "{\"file\":%s,\"line\":%ld,\"column\":%lu,\"severity\":\"error\","
-                         "\"code\":%s,\"message\":%s%s}\n",
-                         d.has_position ? json_string(file).c_str() : "null", d.line, d.column,
-                         json_string(hex_code(d.code)).c_str(), json_string(d.message).c_str(),
-                         d.cause.empty() ? "" : (",\"cause\":" + json_string(d.cause)).c_str());
-            return;
-        case FailureStyle::compiler:
-            break;
+    if (style == FailureStyle::json) {
+        std::fprintf(out,
+                     "{\"file\":%s,\"line\":%ld,\"column\":%lu,\"severity\":\"error\","
+                     "\"code\":%s,\"message\":%s%s}\n",
+                     d.has_position ? json_string(file).c_str() : "null", d.line, d.column,
+                     json_string(hex_code(d.code)).c_str(), json_string(d.message).c_str(),
+                     d.cause.empty() ? "" : (",\"cause\":" + json_string(d.cause)).c_str());
+        return;
     }
-    if (!d.has_position) {
+    const std::string safe_file = terminal_safe(file), source = terminal_safe(d.source);
+    if (style == FailureStyle::classic) {
+        std::fprintf(out, "\nTemplate compiler error :\n%s", d.message.c_str());
+        if (d.has_position)
+            std::fprintf(out, "\nFile: %s    Line: %ld\n%s%s", safe_file.c_str(), d.line,
+                         source.c_str(), source.empty() ? "" : "\n");
+    } else if (!d.has_position) {
         std::fprintf(out, "tplex: error: %s [%s]\n", d.message.c_str(), hex_code(d.code).c_str());
     } else {
         std::fprintf(out, "%s:%ld:%lu: error: %s [%s]\n", safe_file.c_str(), d.line, d.column,

@@ -1,7 +1,9 @@
 // tplex expand: the text the parser gets, after the defines, includes and
 // switched-off regions have done their work.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "commands.h"
 #include "tplex/services.h"
@@ -39,25 +41,21 @@ void Expansion::add(const token_record &token, const std::string &file, unsigned
     // A name defined without a body in the source reads back as one only
     // after its #define: the one directive the text keeps, before the first
     // line that uses the name. (A predefined name, value 2, is given with -D.)
-    if (token.kind == tk_hash_definition && token.value == 0) {
-        bool known = false;
-        for (const std::string &name : defined_) known = known || name == token.text;
-        if (!known) {
-            defined_.emplace_back(token.text);
-            std::printf("%s#define %s\n", column_ > 0 ? "\n" : "", token.text);
-            column_ = 0;
-            marker_needed_ = true;
-        }
+    if (token.kind == tk_hash_definition && token.value == 0 &&
+        std::find(defined_.begin(), defined_.end(), token.text) == defined_.end()) {
+        defined_.emplace_back(token.text);
+        std::printf("%s#define %s\n", column_ > 0 ? "\n" : "", token.text);
+        column_ = 0;
+        marker_needed_ = true;
     }
     static char spelled[TPLEX_SPELLING_SIZE];
     std::size_t n = tplex_spell_token(&token, spelled, sizeof spelled);
     if (n >= sizeof spelled) n = sizeof spelled - 1;
-    const std::string text(spelled, n);
+    const std::string_view text(spelled, n);
     // A string may hold line feeds: it starts that many lines before its end.
-    unsigned long feeds = 0;
-    for (const char c : text) feeds += c == '\n' ? 1 : 0;
+    const auto feeds = static_cast<unsigned long>(std::count(text.begin(), text.end(), '\n'));
     go_to(file, line > feeds ? line - feeds : 1);
-    const std::size_t first_line = text.find('\n') == std::string::npos ? n : text.find('\n');
+    const std::size_t first_line = std::min(text.find('\n'), n);
     if (column_ > 0 && column_ + 1 + first_line > output_line_max) {
         std::fputc('\n', stdout);
         column_ = 0;
@@ -66,7 +64,7 @@ void Expansion::add(const token_record &token, const std::string &file, unsigned
     if (column_ > 0) std::fputc(' ', stdout), ++column_;
     std::fwrite(text.data(), 1, n, stdout);
     const std::size_t last_feed = text.rfind('\n');
-    column_ = last_feed == std::string::npos ? column_ + n : n - last_feed - 1;
+    column_ = last_feed == std::string_view::npos ? column_ + n : n - last_feed - 1;
     line_ += feeds;
 }
 

@@ -1,7 +1,7 @@
 // How the tool shows what the library delivers: token kind names, escaped
-// texts, JSON strings, the diagnostic of a failure as sg_DisplayError
-// prints it, taken apart into message and position, and the summary of a
-// checked table file.
+// texts, JSON strings, terminal-safe text, the diagnostic of a failure in
+// fields and the lines printed for it and for a warning (diagnostics.cpp),
+// and the summary of a checked table file.
 #ifndef TPLEX_TOOLS_REPORT_H
 #define TPLEX_TOOLS_REPORT_H
 

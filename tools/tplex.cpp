@@ -231,6 +231,7 @@ public:
         if (init < 0) return io_error("cannot initialise the lexer", "", init);
         initialised_ = true;
         sc_lex_setup(&token_, &frames_, &depth_, nullptr, nullptr);
+        cause_context_.token = token_;
 
         for (const std::string &name : opt.defines) {
             std::vector<char> writable(name.begin(), name.end());
@@ -263,7 +264,7 @@ public:
     // which the lexer reads in pieces, counts once.
     unsigned long line() const {
         std::uint32_t l = 0;
-        tplex_frame_position(*depth_ >= 1 ? *depth_ : 1, &l, nullptr);
+        tplex_frame_position(depth(), &l, nullptr);
         return l;
     }
 
@@ -278,7 +279,6 @@ public:
     // position and line are those of file() and the main file's last line.
     Diagnostic diagnose(status_code code) const {
         Diagnostic d = diagnostic_of(code);
-        cause_context_.token = token_;
         d.cause = failure_cause(code, d, cause_context_);
         if (!d.has_position) return d;
         const source_frame &f = frame();
@@ -291,8 +291,7 @@ public:
             d.source = f.line_text;
             while (!d.source.empty() && d.source.back() == '\n') d.source.pop_back();
         }
-        const bool same_line =
-            mark_.depth == (*depth_ >= 1 ? *depth_ : 1) && mark_.line_no == f.line_no;
+        const bool same_line = mark_.depth == depth() && mark_.line_no == f.line_no;
         d.column = d.source_column + failing_token_start(d.source, same_line ? mark_.read_pos : 0,
                                                          f.read_pos,
                                                          same_line && mark_.read_pos == f.read_pos);
@@ -300,7 +299,9 @@ public:
     }
 
 private:
-    const source_frame &frame() const { return frames_[*depth_ >= 1 ? *depth_ : 1]; }
+    // The frame being read; the main file's once input has ended.
+    int16_t depth() const { return *depth_ >= 1 ? *depth_ : int16_t{1}; }
+    const source_frame &frame() const { return frames_[depth()]; }
 
     // "tplex: WHAT: REASON (CODE: MESSAGE)", or without REASON.
     static int io_error(const std::string &what, const std::string &reason, status_code code) {
@@ -325,7 +326,7 @@ private:
     source_frame *frames_ = nullptr;
     int16_t *depth_ = nullptr;
     std::string main_file_;
-    mutable CauseContext cause_context_{};
+    CauseContext cause_context_{};  // the record and the -I folders, set by open()
 };
 
 // Counts a failure repeated at the same place with no token in between.
@@ -435,16 +436,16 @@ private:
 
 // Runs sc_next_token to the end of input, or until standard output fails.
 // on_token sees every token (the end of input included), on_failure every
-// failure the log admits, with its diagnostic; warnings, when given, are
-// polled after every call and finished at the end of input.
+// failure the log admits, with its diagnostic; warnings are polled after
+// every call and finished at the end of input.
 template <typename OnToken, typename OnFailure>
-void lex_all(Session &session, FailureLog &log, Warnings *warnings, OnToken on_token,
+void lex_all(Session &session, FailureLog &log, Warnings &warnings, OnToken on_token,
              OnFailure on_failure) {
     StuckGuard guard;
     while (std::ferror(stdout) == 0) {
         session.mark();
         const status_code r = sc_next_token();
-        if (warnings != nullptr) warnings->poll();
+        warnings.poll();
         if (r < 0) {
             if (log.admit()) on_failure(session.diagnose(r), r);
             if (!guard.note_failure(r, session.file(), session.line())) {
@@ -456,19 +457,36 @@ void lex_all(Session &session, FailureLog &log, Warnings *warnings, OnToken on_t
         guard.note_token();
         on_token(session);
         if (r == tk_end_of_input) {
-            if (warnings != nullptr) warnings->finish();
+            warnings.finish();
             break;
         }
     }
 }
 
-// Prints on standard error each read error that ended a file early; true
-// when there was one (the exit status is then 2).
-bool report_read_errors(const Warnings &warnings) {
+// The exit status of a lexing command: 2 when a read error ended a file
+// early (each is printed on standard error), else 1 when there were
+// failures, else 0.
+int lexing_status(const FailureLog &log, const Warnings &warnings) {
     std::fflush(stdout);
     for (const std::string &line : warnings.read_errors())
         std::fprintf(stderr, "%s: %s\n", program, line.c_str());
-    return !warnings.read_errors().empty();
+    if (!warnings.read_errors().empty()) return exit_usage;
+    return log.count() == 0 ? exit_clean : exit_failures;
+}
+
+// The count of the failures not shown, on standard error.
+void print_hidden_on_stderr(const FailureLog &log) {
+    std::fflush(stdout);
+    if (log.hidden() > 0) std::fprintf(stderr, "%s: %s\n", program, log.hidden_note().c_str());
+}
+
+// The end of a command whose standard output carries only what it makes
+// (tokens, a rule, a text): the count of the failures not shown and the
+// warnings on standard error, then lexing_status.
+int finish_on_stderr(const FailureLog &log, const Warnings &warnings, FailureStyle style) {
+    print_hidden_on_stderr(log);
+    for (const auto &w : warnings.lines()) print_warning(w.file, w.line, w.what, style, stderr);
+    return lexing_status(log, warnings);
 }
 
 // ---------------------------------------------------------------------------
@@ -519,16 +537,11 @@ int run_tokens(const Options &opt) {
     FailureLog log(opt.max_failures);
     Warnings warnings;
     lex_all(
-        session, log, &warnings, [&](const Session &s) { print_token(s, opt.json); },
+        session, log, warnings, [&](const Session &s) { print_token(s, opt.json); },
         [&](const Diagnostic &d, status_code code) { print_failure(d, code, opt.json); });
     // Standard output carries tokens only (one JSON object a line with
     // --json): the count of the rest goes to standard error.
-    std::fflush(stdout);
-    if (log.hidden() > 0) std::fprintf(stderr, "%s: %s\n", program, log.hidden_note().c_str());
-    for (const auto &w : warnings.lines())
-        print_warning(w.file, w.line, w.what, FailureStyle::compiler, stderr);
-    if (report_read_errors(warnings)) return exit_usage;
-    return log.count() == 0 ? exit_clean : exit_failures;
+    return finish_on_stderr(log, warnings, FailureStyle::compiler);
 }
 
 // ---------------------------------------------------------------------------
@@ -543,14 +556,13 @@ FailureStyle style_of(const Options &opt) {
 
 // Lexes to the end, displaying each failure the log admits, then the count
 // of those it did not.
-void lex_and_display(Session &session, FailureLog &log, Warnings *warnings, FailureStyle style) {
+void lex_and_display(Session &session, FailureLog &log, Warnings &warnings, FailureStyle style) {
     lex_all(
         session, log, warnings, [](const Session &) {},
         [style](const Diagnostic &d, status_code) { print_diagnostic(d, style, stdout); });
     if (log.hidden() == 0) return;
     if (style == FailureStyle::json) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s: %s\n", program, log.hidden_note().c_str());
+        print_hidden_on_stderr(log);
     } else {
         std::printf("%s... %s\n", style == FailureStyle::classic ? "\n" : "",
                     log.hidden_note().c_str());
@@ -564,7 +576,7 @@ int run_check(const Options &opt) {
     FailureLog log(opt.max_failures);
     Warnings warnings;
     const FailureStyle style = style_of(opt);
-    lex_and_display(session, log, &warnings, style);
+    lex_and_display(session, log, warnings, style);
     // The end of a pass, as the parser ends it.
     if (dict_check() < 0) log.add_unprinted();
     const std::size_t warned = warnings.lines().size();
@@ -580,9 +592,8 @@ int run_check(const Options &opt) {
         std::fprintf(summary, ", %lu warning%s", static_cast<unsigned long>(warned),
                      warned == 1 ? "" : "s");
     std::fprintf(summary, "\n");
-    if (report_read_errors(warnings)) return exit_usage;
-    if (log.count() > 0 || (opt.strict && warned > 0)) return exit_failures;
-    return exit_clean;
+    const int lexed = lexing_status(log, warnings);
+    return lexed == exit_clean && opt.strict && warned > 0 ? exit_failures : lexed;
 }
 
 int run_dict(const Options &opt) {
@@ -592,7 +603,7 @@ int run_dict(const Options &opt) {
     FailureLog log(opt.max_failures);
     Warnings warnings;
     const FailureStyle style = style_of(opt);
-    lex_and_display(session, log, &warnings, style);
+    lex_and_display(session, log, warnings, style);
     if (!warnings.lines().empty() && style == FailureStyle::classic) std::printf("\n");
     for (const auto &w : warnings.lines()) print_warning(w.file, w.line, w.what, style, stdout);
     // The listing waits for a key every ten lines only where someone sees
@@ -602,8 +613,7 @@ int run_dict(const Options &opt) {
         list_dictionary_paged(opt.all);
     else
         tplex_dict_list(opt.all ? 1 : 0, 0);
-    if (report_read_errors(warnings)) return exit_usage;
-    return log.count() == 0 ? exit_clean : exit_failures;
+    return lexing_status(log, warnings);
 }
 
 // ---------------------------------------------------------------------------
@@ -618,15 +628,11 @@ int lex_reporting_on_stderr(Session &session, const Options &opt, OnToken on_tok
     FailureLog log(opt.max_failures);
     Warnings warnings;
     const FailureStyle style = opt.classic ? FailureStyle::classic : FailureStyle::compiler;
-    lex_all(session, log, &warnings, on_token, [&](const Diagnostic &d, status_code) {
+    lex_all(session, log, warnings, on_token, [&](const Diagnostic &d, status_code) {
         std::fflush(stdout);
         print_diagnostic(d, style, stderr);
     });
-    std::fflush(stdout);
-    if (log.hidden() > 0) std::fprintf(stderr, "%s: %s\n", program, log.hidden_note().c_str());
-    for (const auto &w : warnings.lines()) print_warning(w.file, w.line, w.what, style, stderr);
-    if (report_read_errors(warnings)) return exit_usage;
-    return log.count() == 0 ? exit_clean : exit_failures;
+    return finish_on_stderr(log, warnings, style);
 }
 
 int run_deps(const Options &opt) {

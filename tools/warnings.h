@@ -1,7 +1,7 @@
 // What the tool adds to the library's reports: the losses the library
 // counts (tplex_losses) as warnings, the cause of a failure whose code alone
-// does not say it, the check of a -D name, source text made safe for a
-// and the dictionary pager's terminal mode.
+// does not say it, the check of a -D name, why a file cannot be opened, and
+// the dictionary pager's terminal mode.
 #ifndef TPLEX_TOOLS_WARNINGS_H
 #define TPLEX_TOOLS_WARNINGS_H
 
@@ -54,7 +54,8 @@ std::string failure_cause(status_code code, const Diagnostic &d, const CauseCont
 // character that is no letter, longer than 128 characters); empty when it is.
 std::string define_name_problem(const std::string &name);
 
-// Why a file cannot be opened (the tool's open_failure_reason): empty when it can.
+// Why a file cannot be opened, in terms the user can act on (the library's
+// status code says only that it failed): empty when it can be opened now.
 std::string open_failure_reason(const std::string &name);
 
 // tplex_dict_list with the key-press pause on a terminal: one key turns a
