@@ -32,10 +32,7 @@ void rewrite_header(std::uint32_t r) {
     rewind_offset();
     int result = std::fseek(table_output.stream.file, 0, SEEK_SET);
     if (result != 0) {
-        tell(table_output.stream.diagnostics, tm_seek_failed,
-             result);  // always, on standard output
-        close_output_file();
-        fail_stream(TPLEX_OUT_SEEK_FAILED);
+        fail_output(tm_seek_failed, result);  // told always, on standard output
         return;
     }
     WriteUInt32(table_output.tag != 0 ? table_output.tag : 1);
