@@ -32,13 +32,10 @@ void rewrite_header(std::uint32_t r) {
     rewind_offset();
     int result = std::fseek(table_output.stream.file, 0, SEEK_SET);
     if (result != 0) {
-        tell(table_output.stream.diagnostics, tm_seek_failed,
-             result);  // always, on standard output
-        close_output_file();
-        fail_stream(TPLEX_OUT_SEEK_FAILED);
+        fail_output(tm_seek_failed, result);  // told always, on standard output
         return;
     }
-    WriteUInt32(table_output.tag != 0 ? table_output.tag : 1);
+    WriteUInt32(table_output.tag);
     WriteUInt32(length);
     WriteUInt32(r);
     if (output_failed()) return;
@@ -72,7 +69,7 @@ status_code OpenOutput(const char *name, uint32_t flags, uint32_t tag) {
     StopMemoryOutput();  // the table file's bytes belong in the file
     tplex::set_output_switches(flags);
     tplex::table_output.open = false;
-    tplex::table_output.tag = tag;
+    tplex::table_output.tag = tag != 0 ? tag : 1;
     std::strcpy(tplex::table_output.name, name);
 
     tplex::write_to_file(std::fopen(name, tplex::table_output.stream.hex_text ? "w+" : "w+b"));
@@ -87,7 +84,7 @@ status_code OpenOutput(const char *name, uint32_t flags, uint32_t tag) {
         return tplex::fail_output(tplex::tm_no_memory_relocatables);
     }
     tplex::table_output.open = true;
-    WriteUInt32(tag != 0 ? tag : 1);
+    WriteUInt32(tplex::table_output.tag);
     for (int i = 0; i < 3; ++i) WriteUInt32(tplex::header_word);
     return tplex::table_output.stream.status;
 }

@@ -65,8 +65,12 @@ void close_output_file() {
     table_output.stream.file = nullptr;
 }
 
-status_code failed_answer() {
-    return table_output.stream.memory ? table_output.stream.status : TPLEX_OUT_WRITE_FAILED;
+// A byte that fails the table file fails the stream with
+// TPLEX_OUT_WRITE_FAILED, and one that fails a memory image with the
+// image's failure: the answer is the same whether the failure is new or old.
+status_code stream_answer() {
+    return table_output.stream.memory || !output_failed() ? table_output.stream.status
+                                                          : TPLEX_OUT_WRITE_FAILED;
 }
 
 status_code fail_stream(status_code code) {
@@ -157,10 +161,9 @@ status_code put_memory_byte(std::uint8_t b) {
 // Writes the low `bytes` bytes of v, lowest first, after filling to `align`
 // when the alignment switch is on.
 status_code write_le(std::uint32_t v, int bytes, std::uint32_t align) {
-    if (output_failed()) return failed_answer();
     if (table_output.stream.align && align > 1) fill_to(align);
     for (int i = 0; i < bytes; ++i) PutByte(static_cast<std::uint8_t>(v >> (8 * i)));
-    return table_output.stream.status;
+    return stream_answer();
 }
 
 }  // namespace
@@ -172,7 +175,7 @@ extern "C" {
 // Every byte of the module comes this way, so none is written once the
 // stream has failed.
 status_code PutByte(uint8_t b) {
-    if (tplex::output_failed()) return tplex::failed_answer();
+    if (tplex::output_failed()) return tplex::stream_answer();
     return tplex::table_output.stream.memory ? tplex::put_memory_byte(b) : tplex::put_file_byte(b);
 }
 
@@ -196,9 +199,8 @@ status_code WriteUInt32(uint32_t v) {
 }
 
 status_code AlignOutput(uint32_t boundary) {
-    if (tplex::output_failed()) return tplex::failed_answer();
     tplex::fill_to(boundary == 2 ? 2 : 4);
-    return tplex::table_output.stream.status;
+    return tplex::stream_answer();
 }
 
 status_code BeginBlock(void) {
@@ -217,10 +219,9 @@ status_code EndBlock(void) {
     uint32_t length =
         tplex::table_output.stream.offset -
         tplex::table_output.stream.block_start[--tplex::table_output.stream.block_depth];
-    if (tplex::output_failed()) return tplex::failed_answer();
     uint32_t step = length < 4 ? 4 : length < 8 ? 8 : 16;
     for (; length % step != 0 && !tplex::output_failed(); ++length) PutByte(tplex::fill_byte);
-    return tplex::table_output.stream.status;
+    return tplex::stream_answer();
 }
 
 // Memory output is chosen by this call, not by OpenOutput's flags, and never

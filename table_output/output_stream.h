@@ -90,11 +90,13 @@ inline void rewind_offset() {
 inline bool output_failed() {
     return table_output.stream.status != TPLEX_OK;
 }
-// What an operation returns, doing nothing, when it finds the stream failed
-// by an earlier call: TPLEX_OUT_WRITE_FAILED while the memory switch is off,
-// as the table file a failure closed takes no byte; a memory image's own
-// first failure while it is on.
-status_code failed_answer();
+// What an operation that writes bytes returns: TPLEX_OK while the stream
+// stands. Once it has failed, in this call or in an earlier one (and then
+// the call wrote nothing), TPLEX_OUT_WRITE_FAILED while the memory switch is
+// off, as the table file a failure closed takes no byte; a memory image's
+// own first failure while it is on. So a writer needs no test of its own
+// before its bytes: PutByte and fill_to write nothing on a failed stream.
+status_code stream_answer();
 // Makes code the stream's failure unless it failed before; returns code.
 status_code fail_stream(status_code code);
 // The failure of the table output: closes the file, tells message m (with

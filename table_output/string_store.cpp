@@ -41,20 +41,21 @@ std::uint32_t copy_escaped(std::uint8_t *dest, const char *text) {
     return n;
 }
 
-// Appends text, escapes processed, to the store and returns its 1-based
-// position; 0 when the store can take no more. Each string lies whole in
-// one chunk: a text that does not fit in the rest of the current chunk
-// starts a new one (the room test uses the length before escapes, which
-// only shorten). A store without chunks gets its first here.
-std::uint32_t append_string(const char *text) {
+// Appends text (not too long), escapes processed, to the store and gives
+// its 1-based position; fails the output when the store can take no more.
+// Each string lies whole in one chunk: a text that does not fit in the rest
+// of the current chunk starts a new one (the room test uses the length
+// before escapes, which only shorten). A store without chunks gets its
+// first here.
+status_code append_string(std::uint32_t *out_position, const char *text) {
     std::uint32_t needed = static_cast<std::uint32_t>(std::strlen(text)) + 1;
     // Positions are 32 bits wide: a string that would carry the total past
     // them fails as a store that can take no more.
-    if (needed > max_offset - table_output.store.total) return 0;
+    if (needed > max_offset - table_output.store.total) return fail_output(tm_no_memory_chunk);
     if (table_output.store.current == nullptr ||
         needed > chunk_size - table_output.store.current->used) {
         byte_chunk *chunk = new_chunk();
-        if (chunk == nullptr) return 0;
+        if (chunk == nullptr) return fail_output(tm_no_memory_chunk);
         (table_output.store.current == nullptr ? table_output.store.first
                                                : table_output.store.current->link) = chunk;
         table_output.store.current = chunk;
@@ -64,7 +65,8 @@ std::uint32_t append_string(const char *text) {
         copy_escaped(table_output.store.current->data + table_output.store.current->used, text);
     table_output.store.current->used += stored;
     table_output.store.total += stored;
-    return start + 1;
+    set_out(out_position, start + 1);
+    return TPLEX_OK;
 }
 
 }  // namespace
@@ -105,6 +107,8 @@ void write_string_table() {
 
 extern "C" {
 
+// A text too long is refused before anything is written; the store step
+// then takes it without a second test.
 status_code StoreString(const char *text) {
     if (text == nullptr) text = "";
     if (tplex::too_long(text)) return TPLEX_OUT_STRING_TOO_LONG;
@@ -114,7 +118,7 @@ status_code StoreString(const char *text) {
     if (status == TPLEX_OK) status = AllocateReference(&id);
     if (status == TPLEX_OK) status = CreateReference(id, tplex::table_output.stream.offset);
     if (status == TPLEX_OK) status = WriteUInt32(tplex::string_placeholder);
-    if (status == TPLEX_OK) status = AddToStringStore(&position, text);
+    if (status == TPLEX_OK) status = tplex::append_string(&position, text);
     if (status == TPLEX_OK) status = SetReferenceTarget(id, position, 1);
     return status;
 }
@@ -123,10 +127,7 @@ status_code AddToStringStore(uint32_t *out_position, const char *text) {
     tplex::set_out(out_position, 0);
     if (text == nullptr) text = "";
     if (tplex::too_long(text)) return TPLEX_OUT_STRING_TOO_LONG;
-    uint32_t position = tplex::append_string(text);
-    if (position == 0) return tplex::fail_output(tplex::tm_no_memory_chunk);
-    tplex::set_out(out_position, position);
-    return TPLEX_OK;
+    return tplex::append_string(out_position, text);
 }
 
 }  // extern "C"

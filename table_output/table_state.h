@@ -90,7 +90,7 @@ struct table_output_state {
     // succeeds or AbandonOutput; a failure that closes the file leaves it
     // open, so AbandonOutput can still delete the partial file.
     bool open;
-    std::uint32_t tag;
+    std::uint32_t tag;            // as the header holds it: OpenOutput's tag, or 1 for 0
     char name[output_name_size];  // for AbandonOutput
     file_identity made;           // the file OpenOutput made, the only one AbandonOutput deletes
 };
