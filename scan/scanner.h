@@ -191,7 +191,7 @@ TPLEX_HOT_INLINE status_code look_up_word(std::size_t n, const std::uint64_t *ke
 
 // A word whose first character c stands at p, the cursor after it. A word
 // of at most 15 characters, the usual one, is done in one 16-byte piece.
-TPLEX_HOT_INLINE status_code scan_word(const unsigned char *p, std::uint8_t c) {
+TPLEX_HOT_INLINE status_code scan_word([[maybe_unused]] const unsigned char *p, std::uint8_t c) {
     std::uint64_t key[2];
 #if defined(__SSE2__) && defined(__x86_64__)
     if (const unsigned k = take_short_word_at(p, key)) {
