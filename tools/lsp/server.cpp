@@ -30,8 +30,8 @@ std::string message_problem(const json &m) {
     const auto id = m.find("id");
     if (id != m.end() && !valid_id(*id)) return "id is neither an integer nor a string";
     const auto params = m.find("params");
-    if (params != m.end() && !params->is_object() && !params->is_array())
-        return "params is neither an object nor an array";
+    if (params != m.end() && !params->is_object() && !params->is_array() && !params->is_null())
+        return "params is neither an object nor an array";  // null: as if left out
     return {};
 }
 

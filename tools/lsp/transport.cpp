@@ -86,18 +86,24 @@ bool FrameDecoder::next(Frame &out) {
 
 bool FrameDecoder::read_header(Frame &out) {
     // Line ends between frames are passed over.
-    while (start_ < buffer_.size() && (buffer_[start_] == '\r' || buffer_[start_] == '\n'))
+    while (searched_ == 0 && start_ < buffer_.size() &&
+           (buffer_[start_] == '\r' || buffer_[start_] == '\n'))
         ++start_;
     const std::string_view held(buffer_.data() + start_, buffer_.size() - start_);
-    const std::size_t end = held.substr(0, max_header_size).find(header_end);
+    // A header that comes a byte at a time is searched once, not once a byte.
+    const std::size_t from = searched_ > 3 ? searched_ - 3 : 0;
+    const std::size_t end = held.substr(0, max_header_size).find(header_end, from);
+    searched_ = std::min(held.size(), max_header_size);
     if (end == std::string_view::npos) {
         if (held.size() < max_header_size) return false;
+        searched_ = 0;
         out = fault(parse_error, "malformed header: no empty line within " +
                                      std::to_string(max_header_size) + " bytes");
         ++start_;
         state_ = State::resync;
         return true;
     }
+    searched_ = 0;
     const HeaderLength h = header_length(held.substr(0, end));
     if (!h.problem.empty()) {
         out = fault(parse_error, "malformed header: " + h.problem);

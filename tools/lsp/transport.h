@@ -43,7 +43,8 @@ private:
     std::string buffer_;
     std::size_t start_ = 0;  // the bytes before it are used
     State state_ = State::header;
-    std::size_t length_ = 0;  // of the body being gathered
+    std::size_t length_ = 0;    // of the body being gathered
+    std::size_t searched_ = 0;  // header bytes searched for its end already
 };
 
 std::string encode_frame(std::string_view body);
