@@ -124,7 +124,7 @@ test('hostile input: each is answered or skipped, and the server goes on', async
   const cases = [
     ['malformed header', Buffer.from('Content-Length: 12x\r\n\r\n{}'), -32700],
     ['a body that is not JSON', frame('{"jsonrpc":'), -32700],
-    ['JSON nested a million deep', frame('['.repeat(1000000)), -32700],
+    ['JSON nested a million deep', frame('['.repeat(1000000) + ']'.repeat(1000000)), -32700],
     ['invalid UTF-8', frame(Buffer.from([0x5b, 0x22, 0xff, 0xfe, 0x22, 0x5d])), -32700],
     ['a Content-Length of 4 GiB', Buffer.from('Content-Length: 4294967296\r\n\r\n'), -32600],
   ];

@@ -107,7 +107,7 @@ TEST(LspServer, Cancellation) {
 }
 
 TEST(LspServer, NoMessages) {
-    const std::string deep(1000000, '[');
+    const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
     expect_transcript(frame("{") + frame(deep) + frame("[1,\"\xff\"]") + frame("[1]") +
                           frame(R"({"id":4,"method":"x"})") +
                           frame(R"({"jsonrpc":"2.0","id":1.5})") + request(2, "x"),
@@ -117,7 +117,7 @@ TEST(LspServer, NoMessages) {
 
 TEST(LspServer, Framing) {
     const std::string after = "#2 error -32002\n";
-    expect_transcript("Content-Length: 4294967296\r\n\r\n{}" + request(2, "x"),
+    expect_transcript("Content-Length: 18446744073709551617\r\n\r\n{}" + request(2, "x"),
                       "#null error -32600\n" + after);
     expect_transcript("Content-Length: x1\r\n\r\n{}" + request(2, "x"),
                       "#null error -32700\n" + after);
@@ -142,8 +142,10 @@ TEST(LspServer, TextSync) {
             notice("textDocument/didClose", R"({"textDocument":{"uri":"file:///a.tpl"}})"),
         ready + published + R"("uri":"file:///a.tpl"})" + "\n");
     // Wrongly typed or missing fields: the notification is ignored.
+    expect_transcript(init + open(1, "ab") + change(2, R"({"text":5})"),
+                      ready + published + R"("uri":"file:///a.tpl","version":1})" + "\n");
     expect_transcript(
-        init + change(2, R"({"text":5})") +
+        init +
             notice("textDocument/didOpen", R"({"textDocument":{"uri":5,"version":1,"text":""}})") +
             notice("textDocument/didSave", "{}"),
         ready);
