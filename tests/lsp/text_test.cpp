@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lsp/documents.h"
+#include "lsp/json_rpc.h"
 
 namespace tplex::lsp {
 namespace {
@@ -38,6 +39,11 @@ TEST(LspText, Positions) {
     expect_offset("\xe2\x82x", 0, 2, utf16, 2);
     expect_offset("a\x1a\xc3\xa9x", 0, 3, utf16, 4);  // 0x1A is a character like any
     expect_offset(std::string(6000, 'x') + "\ny", 1, 1, utf16, 6002);
+}
+
+// Text that is not UTF-8 goes out as U+FFFD: the reply is JSON all the same.
+TEST(LspText, Writer) {
+    EXPECT_EQ(write_json({{"t", "a\xff\xc3"}}), "{\"t\":\"a\xef\xbf\xbd\xef\xbf\xbd\"}");
 }
 
 TEST(LspText, LibraryPlaces) {

@@ -70,16 +70,17 @@ void log_line(const std::string &line) {
 // publishes, then waits.
 int serve(int out) {
     EmptyAnalysis analysis;
-    bool output_failed = false;
+    std::string output_failed;  // why standard output could not be written
     Server server(
         analysis,
         [&](const std::string &body) {
-            output_failed = output_failed || !write_all(out, encode_frame(body));
+            if (output_failed.empty() && !write_all(out, encode_frame(body)))
+                output_failed = std::strerror(errno);
         },
         log_line);
     FrameDecoder decoder;
     bool input_open = true;
-    while (!server.finished() && !output_failed) {
+    while (!server.finished() && output_failed.empty()) {
         while (input_open && !server.queue_full()) {
             const bool waiting = !server.has_queued();
             if (waiting) server.publish();
@@ -96,9 +97,9 @@ int serve(int out) {
         if (!server.has_queued() && !input_open) break;
         if (server.has_queued()) server.handle_next();
     }
-    if (output_failed)
-        log_line(std::string("cannot write standard output: ") + std::strerror(errno));
-    return output_failed ? 1 : server.exit_status();
+    if (output_failed.empty()) return server.exit_status();
+    log_line("cannot write standard output: " + output_failed);
+    return 1;
 }
 
 }  // namespace
