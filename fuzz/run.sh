@@ -29,6 +29,7 @@ declare -A options=(
     [table_output]="-max_len=4096"
     [table_check]="-max_len=4096"
     [file_names]="-max_len=1024"
+    [lsp]="-max_len=8192 -dict=$root/fuzz/lsp.dict"
 )
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${!options[@]}")

@@ -120,24 +120,42 @@ lint() {
     return "$status"
 }
 
+# The npm packages of the language server's client test (tests/lsp), as its
+# lock file pins them, in a build folder of their own.
+node_modules="$root/build-tests/node/node_modules"
+node_packages() {
+    command -v npm >/dev/null || need_packages npm
+    local dir="$root/build-tests/node"
+    if [ -d "$node_modules" ] && cmp -s "$root/tests/lsp/package-lock.json" "$dir/package-lock.json"; then
+        return 0
+    fi
+    echo "== npm ci (tests/lsp)"
+    mkdir -p "$dir"
+    cp "$root/tests/lsp/package.json" "$root/tests/lsp/package-lock.json" "$dir/"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+}
+
 fuzz_targets() {
     need_packages clang libclang-rt-14-dev
     bash "$root/fuzz/run.sh" "${TPLEX_FUZZ_SECONDS:-60}"
 }
 
-need_packages cmake g++ make libgtest-dev pkg-config file tmux vim ninja-build  # tmux, vim, make, ninja: the tool's integrations
+# tmux, vim, make, ninja: the tool's integrations; nlohmann-json3-dev and
+# nodejs: the language server and its client test
+need_packages cmake g++ make libgtest-dev pkg-config file tmux vim ninja-build nlohmann-json3-dev nodejs
 
 what=${1:-all}
 case "$what" in
     lint)     lint ;;
-    plain)    build_and_test plain ;;
-    sanitize) build_and_test sanitize -DTPLEX_SANITIZE=ON ;;
+    plain)    node_packages && build_and_test plain -DTPLEX_NODE_MODULES="$node_modules" ;;
+    sanitize) node_packages && build_and_test sanitize -DTPLEX_SANITIZE=ON -DTPLEX_NODE_MODULES="$node_modules" ;;
     windows)  windows_build_and_test ;;
     fuzz)     fuzz_targets ;;
     all)
         lint
-        build_and_test plain
-        build_and_test sanitize -DTPLEX_SANITIZE=ON
+        node_packages
+        build_and_test plain -DTPLEX_NODE_MODULES="$node_modules"
+        build_and_test sanitize -DTPLEX_SANITIZE=ON -DTPLEX_NODE_MODULES="$node_modules"
         windows_build_and_test
         fuzz_targets
         ;;

@@ -25,6 +25,7 @@
 #endif
 
 #include "commands.h"
+#include "lsp/language_server.h"
 #include "report.h"
 #include "tplex/lexer.h"
 #include "tplex/services.h"
@@ -107,6 +108,7 @@ void print_general_usage(std::FILE *out) {
         "                  [-D NAME]... FILE\n"
         "       tplex expand [--max-failures N] [-I DIR]... [-D NAME]... FILE\n"
         "       tplex table FILE\n"
+        "       tplex lsp          (the language server, on standard input and output)\n"
         "       tplex --version | --help\n"
         "\n"
         "Drives the tplex lexer over FILE as the template compiler's parser does.\n"
@@ -821,6 +823,7 @@ int run(int argc, char **argv) {
         std::printf("tplex %s\n", TPLEX_VERSION_STRING);
         return exit_clean;
     }
+    if (first == "lsp") return lsp::run_language_server(argc - 2, argv + 2);
     for (const Command &cmd : commands) {
         if (first != cmd.name) continue;
         Options opt;

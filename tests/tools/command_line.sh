@@ -40,6 +40,10 @@ same dict_signalling.txt 0 dict -I include signalling.tpl
 
 expect 0 "^tplex $version\$" --version
 expect 0 '^usage: tplex tokens' help
+if [ -z "$windows" ]; then  # the language server is built on POSIX hosts only
+    expect 0 '^usage: tplex lsp \[--stdio\]$' lsp --help
+    expect 2 "^tplex: unknown option '--tcp'" lsp --tcp
+fi
 expect 0 '^  --max-failures N$' tokens --help
 expect 2 '^usage: tplex tokens'
 expect 2 'no FILE given' check -I include

@@ -1,0 +1,159 @@
+// tplex lsp driven as an editor drives it: a client built on the protocol's
+// own packages (vscode-languageserver-protocol over vscode-jsonrpc) runs the
+// server as a process and waits on what it sends, never on time.
+//   node client_test.js TPLEX     (the packages on NODE_PATH)
+'use strict';
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const test = require('node:test');
+const assert = require('node:assert');
+const rpc = require('vscode-languageserver-protocol/node');
+
+const tplex = process.argv[2];
+const uri = 'file:///nowhere/main.tpl';
+
+// Items as they come; next(match) gives the first that matches, now or later.
+class Inbox {
+  constructor() { this.items = []; this.waiting = []; }
+  push(item) {
+    const w = this.waiting.findIndex((w) => w.match(item));
+    if (w >= 0) this.waiting.splice(w, 1)[0].resolve(item); else this.items.push(item);
+  }
+  next(match) {
+    const i = this.items.findIndex(match);
+    if (i >= 0) return Promise.resolve(this.items.splice(i, 1)[0]);
+    return new Promise((resolve) => this.waiting.push({ match, resolve }));
+  }
+}
+
+// A server and a protocol connection on its standard input and output.
+function start() {
+  const child = spawn(tplex, ['lsp'], { stdio: ['pipe', 'pipe', 'pipe'] });
+  child.stderr.resume();  // its log
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  const dead = exited.then((code) => { throw new Error(`the server exited (${code})`); });
+  dead.catch(() => {});
+  const publications = new Inbox();
+  const unanswerable = new Inbox();  // answers with id null: to what was no message
+  const logger = {
+    error: (m) => m.includes('without id') && unanswerable.push(JSON.parse(m.slice(m.indexOf('{')))),
+    warn() {}, info() {}, log() {},
+  };
+  const conn = rpc.createProtocolConnection(new rpc.StreamMessageReader(child.stdout),
+    new rpc.StreamMessageWriter(child.stdin), logger);
+  conn.onNotification(rpc.PublishDiagnosticsNotification.type, (p) => publications.push(p));
+  conn.onError(() => {});
+  conn.listen();
+  const s = {
+    child, conn, exited,
+    until: (promise) => Promise.race([promise, dead]),
+    raw: (bytes) => new Promise((resolve) => child.stdin.write(bytes, resolve)),
+    initialize: (processId = process.pid) => s.until(conn.sendRequest(rpc.InitializeRequest.type,
+      { processId, rootUri: null, capabilities: { general: { positionEncodings: ['utf-16'] } } })),
+    // The diagnostics published for a version of the document.
+    published: (version) => s.until(publications.next((p) => p.uri === uri && p.version === version)),
+    unanswerable: (code) => s.until(unanswerable.next((e) => e.code === code)),
+    // The server still answers: an unknown request gets method not found.
+    answers: () => assert.rejects(s.until(conn.sendRequest('tplex/unknown')), { code: -32601 }),
+    notify: (type, params) => conn.sendNotification(type, params),
+  };
+  return s;
+}
+
+function frame(body) {
+  const bytes = Buffer.isBuffer(body) ? body : Buffer.from(body);
+  return Buffer.concat([Buffer.from(`Content-Length: ${bytes.length}\r\n\r\n`), bytes]);
+}
+
+async function stop(s) {
+  await s.until(s.conn.sendRequest(rpc.ShutdownRequest.type));
+  await s.notify(rpc.ExitNotification.type);
+  assert.equal(await s.exited, 0);
+  s.conn.dispose();
+}
+
+test('lifecycle: initialize first, exit status, end of input, the client process', async () => {
+  let s = start();
+  await assert.rejects(s.until(s.conn.sendRequest('tplex/unknown')), { code: -32002 });
+  await s.notify(rpc.ExitNotification.type);
+  assert.equal(await s.exited, 1);
+
+  s = start();
+  const init = await s.initialize();
+  assert.deepEqual(init.capabilities.textDocumentSync, { openClose: true, change: 2, save: { includeText: false } });
+  assert.equal(init.capabilities.positionEncoding, 'utf-16');
+  await s.until(s.conn.sendRequest(rpc.ShutdownRequest.type));
+  await assert.rejects(s.until(s.conn.sendRequest('tplex/unknown')), { code: -32600 });
+  await s.notify(rpc.ExitNotification.type);
+  assert.equal(await s.exited, 0);
+
+  s = start();
+  await s.initialize();
+  s.child.stdin.end();
+  assert.equal(await s.exited, 1);
+
+  const client = spawn(process.execPath, ['-e', 'setInterval(() => {}, 1 << 30)']);
+  s = start();
+  await s.initialize(client.pid);
+  client.kill();
+  assert.equal(await s.exited, 1);
+});
+
+test('text sync: versions published, incremental and whole changes, save, close', async () => {
+  const s = start();
+  await s.initialize();
+  await s.notify(rpc.DidOpenTextDocumentNotification.type,
+    { textDocument: { uri, languageId: 'tpl', version: 1, text: 'STATE a;\r\nSTATE b;\n' } });
+  assert.deepEqual((await s.published(1)).diagnostics, []);
+  const range = { start: { line: 1, character: 6 }, end: { line: 1, character: 7 } };
+  await s.notify(rpc.DidChangeTextDocumentNotification.type,
+    { textDocument: { uri, version: 2 }, contentChanges: [{ range, text: 'c' }, { text: 'x' }] });
+  await s.published(2);
+  await s.notify(rpc.DidSaveTextDocumentNotification.type, { textDocument: { uri } });
+  await s.published(2);
+  await s.notify(rpc.DidCloseTextDocumentNotification.type, { textDocument: { uri } });
+  await s.published(undefined);
+  await stop(s);
+});
+
+test('hostile input: each is answered or skipped, and the server goes on', async () => {
+  const s = start();
+  await assert.rejects(s.until(s.conn.sendRequest(rpc.InitializeRequest.type,
+    { processId: 'me', capabilities: {} })), { code: -32602 });
+  await s.initialize();
+  const cases = [
+    ['malformed header', Buffer.from('Content-Length: 12x\r\n\r\n{}'), -32700],
+    ['a body that is not JSON', frame('{"jsonrpc":'), -32700],
+    ['JSON nested a million deep', frame('['.repeat(1000000) + ']'.repeat(1000000)), -32700],
+    ['invalid UTF-8', frame(Buffer.from([0x5b, 0x22, 0xff, 0xfe, 0x22, 0x5d])), -32700],
+    ['a Content-Length of 4 GiB', Buffer.from('Content-Length: 4294967296\r\n\r\n'), -32600],
+  ];
+  for (const [name, bytes, code] of cases) {
+    await s.raw(bytes);
+    await s.unanswerable(code).catch((e) => assert.fail(`${name}: ${e.message}`));
+    await s.answers();
+  }
+  await s.notify(rpc.DidChangeTextDocumentNotification.type,
+    { textDocument: { uri, version: '2' }, contentChanges: 5 });  // wrongly typed: ignored
+  await s.answers();
+
+  await s.notify(rpc.DidOpenTextDocumentNotification.type,
+    { textDocument: { uri, languageId: 'tpl', version: 1, text: '' } });
+  for (let v = 2; v <= 10001; ++v) {
+    const at = { line: v % 7, character: v % 5 };
+    s.notify(rpc.DidChangeTextDocumentNotification.type,
+      { textDocument: { uri, version: v }, contentChanges: [{ range: { start: at, end: at }, text: 'a\n' }] });
+  }
+  await s.published(10001);
+  await s.answers();
+
+  const big = 'STATE s; /* ' + 'x'.repeat(80) + ' */\n';
+  await s.notify(rpc.DidOpenTextDocumentNotification.type,
+    { textDocument: { uri, languageId: 'tpl', version: 20000, text: big.repeat((10 << 20) / big.length) } });
+  await s.published(20000);
+  await s.answers();
+  const peak = fs.readFileSync(`/proc/${s.child.pid}/status`, 'utf8').match(/VmHWM:\s*(\d+)/)[1];
+  console.log(`# peak memory after 10,000 edits and a 10 MiB document: ${Math.round(peak / 1024)} MiB`);
+  if (!process.env.TPLEX_SANITIZE) assert.ok(peak < 150 * 1024, `peak memory ${peak} KiB`);
+  await stop(s);
+});
