@@ -153,12 +153,8 @@ editor_packages() {
     echo "== editors: the VS Code extension, packed with npm"
     cp -r "$root/editors/vscode" "$dir/vscode"
     (cd "$dir/vscode" && npm ci --no-audit --no-fund --loglevel=error && npm pack --silent >/dev/null)
-    local f listing
-    listing=$(tar tzf "$dir"/vscode/tplex-*.tgz)
-    for f in package.json extension.js language-configuration.json syntaxes/tplex.tmLanguage.json \
-        node_modules/vscode-languageclient/package.json; do
-        grep -qx "package/$f" <<<"$listing" || { echo "FAILED: $f is not in the packed extension"; return 1; }
-    done
+    [ "$(tar tzf "$dir"/vscode/tplex-*.tgz | grep -cxE 'package/(package.json|extension.js|language-configuration.json|syntaxes/tplex.tmLanguage.json|node_modules/vscode-languageclient/package.json)')" = 5 ] ||
+        { echo "FAILED: the packed extension lacks a file"; return 1; }
     node "$root/tests/editors/vscode.js" "$dir/vscode"
 }
 
@@ -174,7 +170,7 @@ fuzz_targets() {
 
 # tmux, vim, make, ninja: the tool's integrations; groff, mandoc: the manual page;
 # dpkg-dev: CPack's Debian package dependencies
-need_packages cmake g++ make libgtest-dev pkg-config file tmux vim ninja-build groff mandoc dpkg-dev
+need_packages cmake g++ make libgtest-dev pkg-config file tmux vim ninja-build groff-base mandoc dpkg-dev
 
 what=${1:-all}
 case "$what" in

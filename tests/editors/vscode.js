@@ -1,7 +1,5 @@
-// The VS Code extension folder: its manifest points at files that are there,
-// the language configuration has the comment, bracket and folding rules, and
-// activate() starts `tplex lsp` for tplex documents (vscode and the language
-// client stood in for, so what the extension asks of them is seen).
+// The VS Code extension: manifest, comment, bracket and folding rules, and
+// activate() starting `tplex lsp` (vscode and the language client stubbed).
 //
 //   node vscode.js EXTENSION_DIR
 'use strict';
@@ -49,8 +47,8 @@ const context = { subscriptions: [] };
 extension.activate(context).then(() => {
     check(started && started.server.command === settings.path && started.server.args.join(' ') === 'lsp',
         `activate starts '${settings.path} lsp': ${JSON.stringify(started && started.server)}`);
-    check(started && started.client.documentSelector.every((s) => s.language === 'tplex'), 'for tplex documents');
-    check(context.subscriptions.length === 1, 'the client is disposed with the extension');
+    check(context.subscriptions.length === 1 && started.client.documentSelector.every((s) => s.language === 'tplex'),
+        'for tplex documents, disposed with the extension');
     console.log(`${failed} failed`);
     process.exit(failed === 0 ? 0 : 1);
 });

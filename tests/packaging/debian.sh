@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# The Debian packages on a bare Debian 12: built with CPack, installed with
-# dpkg -i into a fresh debootstrap (minbase) chroot, then used there as a
-# user would: tplex check on the example, man tplex, the bash completion,
-# and a parser built against libtplex-dev with pkg-config and with CMake's
-# find_package, linked both ways, running; last the packages are removed.
-# Runs as root; the chroot and its mounts go however the script ends.
+# The Debian packages (CPack) installed with dpkg -i on a bare Debian 12
+# (debootstrap minbase) and used there: tplex check, man tplex, the bash
+# completion, a parser built with pkg-config and with find_package, linked
+# both ways; then removed. As root; the chroot and its mount go however it ends.
 #
 #   debian.sh SOURCE_DIR [MIRROR]
 set -euo pipefail

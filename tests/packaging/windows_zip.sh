@@ -1,11 +1,8 @@
 #!/usr/bin/env bash
-# The Windows release archive as its users get it: CPack's ZIP of a Release
-# MinGW-w64 build, unpacked; its files, the .def file's sixteen exports, a
-# parser (tests/packaging/consumer/main.c) built against each of the two
-# import libraries (MinGW's libtplex.dll.a and tplex.lib, made for
-# Microsoft's linker; also with lld-link, as Microsoft's linker reads it),
-# and each parser and tplex.exe run under Wine where
-# the host can run that architecture. WINEPREFIX, WINELOADER: the caller's.
+# The Windows release archive as its users get it (CPack's ZIP of a Release
+# MinGW-w64 build, unpacked): its files, tplex.def, a parser built against
+# each import library (and with lld-link against tplex.lib), each run under
+# Wine (WINEPREFIX, WINELOADER: the caller's) where the host runs ARCH.
 #
 #   windows_zip.sh SOURCE_DIR ARCH RUN      ARCH i686 or x86_64; RUN 1 or 0
 set -euo pipefail
@@ -38,9 +35,7 @@ for lib in libtplex.dll.a tplex.lib; do
     out=$("${WINELOADER:-wine}" "$pkg/bin/parser-$lib.exe" "$src/tests/packaging/pass.tpl" 2>/dev/null) &&
         grep -q ' tokens' <<<"$out" || fail "the parser linked with $lib, under Wine: $out"
 done
-# tplex.lib read by a linker of Microsoft's conventions (lld-link, with an
-# object of clang's MSVC target): the parser's imports resolve, the program
-# starts the library and stops it.
+# tplex.lib read as Microsoft's linker reads it: lld-link, an object of clang's MSVC target.
 printf '%s\n' '__declspec(dllimport) int __cdecl sc_lex_init(void);' \
     '__declspec(dllimport) void __cdecl lex_free(void);' \
     'int __stdcall entry(void) { int r = sc_lex_init(); lex_free(); return r == 0 ? 42 : 1; }' >"$tmp/msvc.c"
@@ -53,9 +48,7 @@ if [ "$run" = 1 ]; then
     [ "$status" = 42 ] || fail "the program lld-link made, under Wine: exit status $status, not 42"
     out=$(cd "$src/examples" && "${WINELOADER:-wine}" "$pkg/bin/tplex.exe" check -I include signalling.tpl 2>/dev/null) &&
         grep -q '0 failures' <<<"$out" || fail "tplex.exe check under Wine: $out"
-    echo "== $arch: the archive's files, tplex.def, two parsers linked and run, tplex.exe run under Wine"
-else
-    echo "== $arch: the archive's files, tplex.def, two parsers linked (not run: no $arch execution here)"
 fi
+echo "== $arch: the archive checked; its programs $([ "$run" = 1 ] && echo run under Wine || echo "linked, not run here")"
 echo "$failed failed"
 [ "$failed" = 0 ]
