@@ -2,9 +2,11 @@
 # The library's folders are layers that include one way only: a folder may
 # include the public headers (tplex/), its own headers and those of the
 # folders below it, in the order of TPLEX_LAYERS in CMakeLists.txt (bottom
-# first). The tool (tools/) includes the public headers and its own files
-# only, and the language server (tools/lsp/) through its entry header; the
-# server includes the public headers and its own files only. Prints every include against the order and fails if there is one.
+# first). The tool (tools/) and the highlighting generator (editors/) include
+# the public headers and their own files only, and the tool reaches the language
+# server (tools/lsp/) through its entry header; the server includes the public
+# headers and its own files only. Prints every include against the order and
+# fails if there is one.
 # Inside the library no two files include each other, directly or round a
 # loop (a file and its header count as one): tsort names every loop found.
 #
@@ -17,12 +19,12 @@ declare -A rank=([tplex]=-1)
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
 
 faults=0
-for folder in "${layers[@]}" tools tools/lsp; do
+for folder in "${layers[@]}" tools tools/lsp editors; do
     for file in "$folder"/*.h "$folder"/*.cpp; do
         [ -e "$file" ] || continue
         while IFS=: read -r line include; do
             target=${include#*\"} target=${target%\"*} dir=${target%%/*}
-            if [ "${folder%%/*}" = tools ]; then  # tplex/... or a file of its own, without a folder
+            if [ "${folder%%/*}" = tools ] || [ "$folder" = editors ]; then  # tplex/... or its own file
                 [ "$dir" = tplex ] || [ "$dir" = "$target" ] && continue
                 [ "$folder/$target" = tools/lsp/language_server.h ] && continue
             elif [ -n "${rank[$dir]:-}" ] && [ "${rank[$dir]}" -le "${rank[$folder]}" ]; then

@@ -8,6 +8,10 @@
 #   tests/run.sh windows    the Windows builds under Wine (TPLEX_NO_32BIT=1 takes
 #                           the 64-bit path on any host)
 #   tests/run.sh fuzz       each fuzz target for TPLEX_FUZZ_SECONDS (default 60)
+#   tests/run.sh editors    the TextMate grammar under vscode-textmate, the VS Code
+#                           extension packed with npm (packages from the npm registry)
+#   tests/run.sh debian     the Debian packages on a bare Debian 12 (debootstrap, as
+#                           root; not in all: several minutes of downloads)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -65,6 +69,17 @@ wine_build_and_test() {  # name, wine loader, wineserver, cmake options...
     trap - EXIT
 }
 
+# The Windows release archive of one architecture (tests/packaging/windows_zip.sh),
+# its programs run under the Wine of the caller's environment when RUN is 1.
+release_zip() {  # arch, run
+    echo "== Windows release archive, $1"
+    need_packages unzip clang lld llvm
+    local server=${WINESERVER:-wineserver}
+    "$server" -p </dev/null >/dev/null 2>&1 || true
+    bash "$root/tests/packaging/windows_zip.sh" "$root" "$@"
+    "$server" -k >/dev/null 2>&1 || true
+}
+
 # The Windows builds (MinGW-w64, GoogleTest built along). Where the host runs
 # 32-bit programs, every Windows test runs under 32-bit Wine. Elsewhere the
 # i686 build is compiled (its layouts are checked at compile time) and its
@@ -80,7 +95,8 @@ windows_build_and_test() {
         export WINEPREFIX=${TPLEX_WINEPREFIX:-/tmp/tplex-wine-$(id -u)} WINEARCH=win32
         wine_build_and_test windows "$(command -v wine)" "$(command -v wineserver)" \
             -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake"
-        ran="32-bit: compile-time layout checks, export table, unit tests, tool tests, C loader (32-bit Wine)"
+        release_zip i686 1
+        ran="32-bit: compile-time layout checks, export table, unit tests, tool tests, C loader, release archive (32-bit Wine)"
         skipped="none"
     else
         echo "== Windows: it does not ($probe_result): the i686 DLL is built and checked"
@@ -92,8 +108,10 @@ windows_build_and_test() {
         export WINELOADER=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
         wine_build_and_test windows64 "$WINELOADER" "$WINESERVER" \
             -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
-        ran="32-bit: compile-time layout checks, export table, __cdecl; 64-bit: export table, unit tests, tool tests, C loader (64-bit Wine)"
-        skipped="every 32-bit program at run time (unit tests, tool tests, the C loader with its 5212-byte frame stride check), since $probe_result"
+        release_zip i686 0
+        release_zip x86_64 1
+        ran="32-bit: compile-time layout checks, export table, __cdecl, release archive linked; 64-bit: export table, unit tests, tool tests, C loader, release archive (64-bit Wine)"
+        skipped="every 32-bit program at run time (unit tests, tool tests, the C loader with its 5212-byte frame stride check, the release archive's parsers), since $probe_result"
     fi
     echo "== Windows checks that ran: $ran"
     echo "== Windows checks that could not run: $skipped"
@@ -106,7 +124,7 @@ lint() {
     bash "$root/tests/readme_words.sh"
     local layers  # the library's folders, as CMakeLists.txt lists them
     read -r -a layers <<<"$(sed -n 's/^set(TPLEX_LAYERS \(.*\))$/\1/p' "$root/CMakeLists.txt")"
-    local sources=("${layers[@]}" tools tests fuzz include bench)
+    local sources=("${layers[@]}" tools editors tests fuzz include bench)
     (cd "$root" && find "${sources[@]}" -path bench/build -prune -o \
         \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format --dry-run -Werror)
     local dir="$root/build-tests/lint"
@@ -114,7 +132,7 @@ lint() {
     # clang-tidy counts the warnings it suppresses on standard error, one
     # "N warnings generated." per file: only what it reports is shown.
     local tidy status=0
-    tidy=$(cd "$root" && find "${layers[@]}" tools -name '*.cpp' \
+    tidy=$(cd "$root" && find "${layers[@]}" tools editors -name '*.cpp' \
         ! -name '*_windows.cpp' | xargs clang-tidy -p "$dir" --quiet 2>&1) || status=$?
     grep -Ev '^[0-9]+ warnings? generated\.$' <<<"$tidy" || true
     return "$status"
@@ -135,14 +153,41 @@ node_packages() {
     (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
 }
 
+# The TextMate grammar and the VS Code extension, with packages from the npm
+# registry pinned by their lock files, installed under build-tests/editors.
+editor_packages() {
+    command -v npm >/dev/null || need_packages npm
+    local dir="$root/build-tests/editors"
+    rm -rf "$dir" && mkdir -p "$dir/textmate"
+    echo "== editors: the TextMate grammar under vscode-textmate"
+    cp "$root"/tests/editors/package{,-lock}.json "$dir/textmate/"
+    (cd "$dir/textmate" && npm ci --no-audit --no-fund --loglevel=error)
+    NODE_PATH="$dir/textmate/node_modules" node "$root/tests/editors/textmate.js" \
+        "$root/editors/vscode/syntaxes/tplex.tmLanguage.json" "$root/tests/editors" \
+        "$root/examples/signalling.tpl" "$root/examples/include/common.tpl"
+    echo "== editors: the VS Code extension, packed with npm"
+    cp -r "$root/editors/vscode" "$dir/vscode"
+    (cd "$dir/vscode" && npm ci --no-audit --no-fund --loglevel=error && npm pack --silent >/dev/null)
+    [ "$(tar tzf "$dir"/vscode/tplex-*.tgz | grep -cxE 'package/(package.json|extension.js|language-configuration.json|syntaxes/tplex.tmLanguage.json|node_modules/vscode-languageclient/package.json)')" = 5 ] ||
+        { echo "FAILED: the packed extension lacks a file"; return 1; }
+    node "$root/tests/editors/vscode.js" "$dir/vscode"
+}
+
+debian_packages() {
+    need_packages debootstrap dpkg-dev
+    bash "$root/tests/packaging/debian.sh" "$root"
+}
+
 fuzz_targets() {
     need_packages clang libclang-rt-14-dev
     bash "$root/fuzz/run.sh" "${TPLEX_FUZZ_SECONDS:-60}"
 }
 
 # tmux, vim, make, ninja: the tool's integrations; nlohmann-json3-dev and
-# nodejs: the language server and its client test
-need_packages cmake g++ make libgtest-dev pkg-config file tmux vim ninja-build nlohmann-json3-dev nodejs
+# nodejs: the language server and its client test; groff, mandoc: the manual
+# page; dpkg-dev: CPack's Debian package dependencies
+need_packages cmake g++ make libgtest-dev pkg-config file tmux vim ninja-build nlohmann-json3-dev nodejs \
+    groff-base mandoc dpkg-dev
 
 what=${1:-all}
 case "$what" in
@@ -151,14 +196,17 @@ case "$what" in
     sanitize) node_packages && build_and_test sanitize -DTPLEX_SANITIZE=ON -DTPLEX_NODE_MODULES="$node_modules" ;;
     windows)  windows_build_and_test ;;
     fuzz)     fuzz_targets ;;
+    editors)  editor_packages ;;
+    debian)   debian_packages ;;
     all)
         lint
         node_packages
         build_and_test plain -DTPLEX_NODE_MODULES="$node_modules"
         build_and_test sanitize -DTPLEX_SANITIZE=ON -DTPLEX_NODE_MODULES="$node_modules"
+        editor_packages
         windows_build_and_test
         fuzz_targets
         ;;
-    *) echo "usage: tests/run.sh [all|lint|plain|sanitize|windows|fuzz]" >&2; exit 2 ;;
+    *) echo "usage: tests/run.sh [all|lint|plain|sanitize|windows|fuzz|editors|debian]" >&2; exit 2 ;;
 esac
 echo "== all tests passed"

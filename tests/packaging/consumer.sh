@@ -19,7 +19,8 @@ counts() { "$@" "$source" | grep -q 'tokens$'; }  # a consumer program lexes the
 
 step "cmake --install" cmake --install "$build" --prefix "$prefix"
 step "installed layout" ls -d "$prefix"/include/tplex/{lexer,table_output,services}.h "$prefix/bin/tplex" \
-    "$lib"/{libtplex.so.1,libtplex.a,pkgconfig/tplex.pc,cmake/tplex/tplexConfig{,Version}.cmake}
+    "$lib"/{libtplex.so.1,libtplex.a,pkgconfig/tplex.pc,cmake/tplex/tplexConfig{,Version}.cmake} \
+    "$prefix"/share/{man/man1/tplex.1,bash-completion/completions/tplex,vim/vimfiles/syntax/tplex.vim}
 step "soname libtplex.so.1" grep -q 'SONAME.*\[libtplex.so.1\]' <(readelf -d "$lib/libtplex.so")
 step "installed tool runs" "$prefix/bin/tplex" --version
 
