@@ -117,7 +117,7 @@ TEST(Directives, Defines) {
     std::string chain;  // M1 -> M2 -> ... -> M20 -> M21: twenty bodies pending at once
     for (int i = 0; i <= 20; ++i)
         chain += "#define M" + std::to_string(i) + " M" + std::to_string(i + 1) + "\n";
-    std::string tree;  // L12 multiplies out into 4^12 hash words: past the bound of 4^11 a call
+    std::string tree;  // L12 multiplies out into 4^12 leaves: past the bound of 4^11 a call
     for (int i = 12; i > 0; --i)
         tree += "#define L" + std::to_string(i) + repeat(" L" + std::to_string(i - 1), 4) + "\n";
     const std::string too_long = err(TPLEX_MACRO_TOO_LONG),
@@ -139,6 +139,10 @@ TEST(Directives, Defines) {
         {"#define Y $$$\nY", repeat(bad + " ", 3) + "id:Y eof"},
         {"#define $ 5\n#ifdef NO\n#define Z $\n#endif\nZ", bad + " n:5:5 id:Z eof"},
         {tree + "#define L0 INCLUDE\n#ifdef OFF\nL12\n#endif\nafter", levels + " id:AFTER eof"},
+        {tree + "#define L0 A B\n#define A IFNDEF Z\n#define B ENDIF\nL12 after",
+         levels + " id:AFTER eof"},  // in a live region too, where the directives deliver nothing
+        // A name nested too deep in a dead region drops its own push only: C still ends it.
+        {"#define P A B C\n#define A IFDEF OFF\n#define B B\n#define C ENDIF\nP\nlive", "id:LIVE eof"},
         // Switched off, uses of names (even self-naming ones) cost and report nothing.
         {"#define X 1 2 3\n#define A a A\n#ifdef NO\nX A\n#endif\nz", "id:Z eof"}});
     // clang-format on
