@@ -108,6 +108,9 @@ TEST(Directives, Regions) {
                    {"#define 5\n#ifdef 5\na\n#endif\nb", bad_word + " " + bad_word + " id:B eof"},
                    {"#define F\n#define F\na", err(TPLEX_UNEXPECTED_HASH_WORD) + " id:A eof"},
                    {"#ifdef N\n#define 5\n#endif\na", "id:A eof"},
+                   // #define with no name takes nothing from the next line.
+                   {"#define\nSTATE x #define", bad_word + " rw:2 id:X " + bad_word + " eof"},
+                   {"#ifdef N\n#define\n#endif\na", "id:A eof"},
                    {open20 + "a\n" + close20 + "b", "id:A id:B eof"},
                    {open20 + "#ifndef N\na\n" + close20 + "#endif\nb",
                     err(TPLEX_TOO_MANY_COND_LEVELS) + " id:A " + extra + " id:B eof"}});
