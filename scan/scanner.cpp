@@ -24,7 +24,7 @@ constexpr stop_set make_stops(unsigned char a, unsigned char b, unsigned char c,
 // The first byte at or after p that is in the set. Every buffer the cursor
 // reads has 16 readable bytes from its NUL on.
 inline const unsigned char *run_end(const unsigned char *p, const stop_set &s) {
-#if defined(__SSE2__)
+#if TPLEX_SSE2
     const __m128i b0 = _mm_set1_epi8(static_cast<char>(s.bytes[0]));
     const __m128i b1 = _mm_set1_epi8(static_cast<char>(s.bytes[1]));
     const __m128i b2 = _mm_set1_epi8(static_cast<char>(s.bytes[2]));
@@ -98,7 +98,7 @@ status_code scan_number(std::uint8_t c, bool negative) {
         }
         const auto k = static_cast<std::size_t>(q - p);
         const std::size_t keep = std::min(k, word_max - n);
-#if defined(__SSE2__)
+#if TPLEX_SSE2
         // Most numbers are short: one 16-byte copy (the text has room for it,
         // and the buffer 16 readable bytes from its NUL on).
         if (keep <= 16)

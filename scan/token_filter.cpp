@@ -60,7 +60,7 @@ TPLEX_NOINLINE status_code word_token(const unsigned char *p, std::uint8_t c);
 
 // A number whose first digit c is at p (after a minus when negative).
 TPLEX_NOINLINE status_code number_token(const unsigned char *p, std::uint8_t c, bool negative) {
-#if defined(__SSE2__) && defined(__x86_64__)
+#if TPLEX_SSE2 && defined(__x86_64__)
     if (take_short_number_at(p, c, negative)) return deliver(tk_number);
 #endif
     take_up_to(p + 1);
@@ -193,7 +193,7 @@ TPLEX_NOINLINE status_code long_word_token(const unsigned char *p, std::uint8_t 
 }
 
 status_code word_token(const unsigned char *p, std::uint8_t c) {
-#if defined(__SSE2__) && defined(__x86_64__)
+#if TPLEX_SSE2 && defined(__x86_64__)
     std::uint64_t key[2];
     const unsigned k = take_short_word_at(p, key);
     if (k == 0) return long_word_token(p, c);

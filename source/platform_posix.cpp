@@ -16,7 +16,7 @@
 
 #include "source/platform.h"
 
-#if defined(__SSE2__)
+#if TPLEX_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -86,7 +86,7 @@ unsigned odd_byte_facts(const char *line, std::size_t n) {
     return facts;
 }
 
-#if defined(__SSE2__)
+#if TPLEX_SSE2
 // Copies [0, end) for sizeof(Word) <= end <= 2 * sizeof(Word): the first
 // and the last word, which overlap unless end is twice the word.
 template <typename Word>
@@ -122,7 +122,7 @@ inline void copy_exact(char *dst, const unsigned char *src, std::size_t end) {
 // Sixteen bytes are searched and copied at once (the block has 16 bytes of
 // slack past its end); nothing is written past the bytes copied.
 std::size_t copy_run(char *dst, const unsigned char *src, std::size_t n, bool &line_ended) {
-#if defined(__SSE2__)
+#if TPLEX_SSE2
     const __m128i lf = _mm_set1_epi8('\n');
     const std::size_t whole = n & ~std::size_t{15};
     std::size_t i = 0;
