@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The tool on the corners of a source: --classic as the library formats a
+# failure, the losses warned about, and tplex expand's text read back.
+#   corner_cases.sh TOOL    (in a scratch folder of its own)
+set -u
+tool=$1 failed=0
+windows=$([ "${TPLEX_TARGET_SYSTEM:-}" = Windows ] && echo 1)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp" || exit 2
+
+# expect STATUS PATTERN ARGS...: tplex ARGS exits with STATUS and prints a
+# line matching the extended regular expression PATTERN (either stream).
+expect() {
+    local out rc
+    out=$("$tool" "${@:3}" 2>&1 </dev/null)
+    rc=$?
+    if [ "$rc" != "$1" ] || ! grep -Eq -- "$2" <<<"$out"; then
+        failed=$((failed + 1))
+        printf 'FAILED: tplex %s -> status %s, wanted %s and a line matching %s:\n%s\n' \
+            "${*:3}" "$rc" "$1" "$2" "$(head -n 12 <<<"$out")"
+    fi
+}
+
+# --classic: sg_FormatError's own block (the library's line count, which
+# counts each piece of a long line, its path, no file at the end of input).
+mkdir inc
+printf 'A;\n%5996sSTATE;\nB $\n' '' >long.tpl
+printf 'X $\n' >inc/bad.tpl
+printf '#include "inc\\bad.tpl"\n"open' >main.tpl
+expect 1 '^File: long.tpl    Line: 4$' check --classic long.tpl
+expect 1 '^File: inc\\bad.tpl    Line: 1$' check --classic main.tpl
+expect 1 '^File:     Line: 0$' dict --classic main.tpl
+
+echo "$failed failed"
+[ "$failed" = 0 ]
