@@ -242,10 +242,14 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
     const std::size_t limit = capacity - 1;
     std::size_t out = 0;
     bool line_ended = false;
+    // A line may take bytes from two blocks (or more): it is searched for a
+    // NUL or a 0xFF when any block it took bytes from holds one.
+    unsigned odd = s->unusual & odd_bytes;
     while (out < limit && !line_ended) {
         if (s->pos == s->end) {
             if (s->at_end) break;
             refill(*s);
+            odd |= s->unusual & odd_bytes;
             continue;
         }
         // A run without CR: up to the next CR, the room left or a LF.
@@ -259,6 +263,7 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
         // A CR: CR LF arrives as LF, a CR before anything else as CR.
         if (s->pos + 1 == s->end && !s->at_end) {
             refill(*s);  // its successor is in the next block
+            odd |= s->unusual & odd_bytes;
             continue;
         }
         if (s->pos + 1 < s->end && s->block[s->pos + 1] == '\n') {
@@ -277,9 +282,9 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
     }
     line[out] = '\0';
     // One test for an ordinary line.
-    if (s->unusual != 0 || out == limit) {
+    if ((s->unusual | odd) != 0 || out == limit) {
         const bool cut = !line_ended && out == limit;
-        sources.host.line_facts = ((s->unusual & odd_bytes) != 0 ? odd_byte_facts(line, out) : 0u) |
+        sources.host.line_facts = (odd != 0 ? odd_byte_facts(line, out) : 0u) |
                                   ((s->unusual & after_cut) != 0 ? line_continues : 0u) |
                                   (cut ? line_cut : 0u);
         s->unusual = static_cast<unsigned char>((s->unusual & ~after_cut) | (cut ? after_cut : 0u));

@@ -20,10 +20,16 @@ namespace tplex {
 namespace platform {
 
 #if defined(_WIN32)
-// On Windows the C library reads; only a cut line must be remembered.
+// 19 files can be open on the source stack at once, each with a line cut; the
+// rest is headroom for callers that open streams of their own here.
+inline constexpr int cut_stream_slots = 24;
+
+// On Windows the C library reads; only the cut lines must be remembered, one
+// per stream: an #include inside a cut line reads a file that may cut lines
+// of its own before the includer's line goes on.
 struct host_state {
-    unsigned line_facts;    // the line_* flags of the last read_line (platform.h)
-    std::FILE *cut_stream;  // the stream whose last line was cut
+    unsigned line_facts;  // the line_* flags of the last read_line (platform.h)
+    std::FILE *cut_streams[cut_stream_slots];  // streams whose last line was cut; null: free
 };
 #else
 inline constexpr std::size_t read_block_size = std::size_t{32} * 1024;
