@@ -67,6 +67,7 @@ status_code OpenOutput(const char *name, uint32_t flags, uint32_t tag) {
         return tplex::refuse_open(diagnostics, name != nullptr ? name : "");
     }
     StopMemoryOutput();  // the table file's bytes belong in the file
+    tplex::release_file_identity(tplex::table_output.made);  // an output replaced lets its file go
     tplex::set_output_switches(flags);
     tplex::table_output.open = false;
     tplex::table_output.tag = tag != 0 ? tag : 1;
@@ -103,7 +104,10 @@ status_code CloseOutput(void) {
     uint32_t r = tplex::table_output.stream.offset;
     tplex::write_relocation_table(s, r);
     tplex::rewrite_header(r);
-    if (!tplex::output_failed()) tplex::table_output.open = false;
+    if (!tplex::output_failed()) {
+        tplex::table_output.open = false;
+        tplex::release_file_identity(tplex::table_output.made);  // closed for good
+    }
     return tplex::table_output.stream.status;
 }
 
