@@ -294,6 +294,9 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
             break;
         }
     }
+    // A file a read error ended reads as the end of input: the parser gets
+    // the failure, once, and the next read goes on in the includer.
+    if (r == tk_end_of_input && read_failure_waiting()) r = take_read_failure();
     return deliver_result(r);  // the frame's read_pos is true whenever the parser looks
 }
 

@@ -37,6 +37,16 @@ enum : unsigned {
 // A null file reads as an empty file.
 bool read_line(std::FILE *file, char *line, std::size_t capacity);
 
+#ifdef TPLEX_ALLOC_HOOK
+// Test builds only, beside the allocation hook (base/memory.h): read_line
+// call number n (counting from 1 after the call) meets a read error, and its
+// stream reads nothing more; 0 switches it off. Returns the calls made
+// since the last call.
+unsigned long fail_read_at(unsigned long n);
+// The read_line call to fail is this one.
+bool read_fails_now();
+#endif
+
 }  // namespace tplex::platform
 
 #endif

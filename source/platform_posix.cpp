@@ -190,6 +190,18 @@ bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity) {
 
 }  // namespace
 
+#ifdef TPLEX_ALLOC_HOOK
+unsigned long fail_read_at(unsigned long n) {
+    const unsigned long made = sources.host.reads_made;
+    sources.host.reads_made = 0;
+    sources.host.read_to_fail = n;
+    return made;
+}
+bool read_fails_now() {
+    return ++sources.host.reads_made == sources.host.read_to_fail;
+}
+#endif
+
 // The path is turned into a local copy with forward slashes; a path too long
 // for that copy is refused rather than cut. A directory is refused too, as
 // Windows refuses it: fopen on a POSIX host would open it and then fail to
@@ -238,6 +250,9 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
     if (line == nullptr || capacity < 2 || file == nullptr) return false;
     stream_state *s = find_slot(file);
     if (s == nullptr) return read_line_unbuffered(file, line, capacity);
+#ifdef TPLEX_ALLOC_HOOK
+    if (read_fails_now()) s->pos = s->end, s->at_end = s->read_error = true;
+#endif
 
     const std::size_t limit = capacity - 1;
     std::size_t out = 0;

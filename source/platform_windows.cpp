@@ -1,6 +1,5 @@
 // The platform layer on Windows: the C library's text mode already does
 // what the lexer needs, so each operation passes straight through.
-#include <climits>
 #include <cstring>
 
 #include "source/platform.h"
@@ -29,6 +28,18 @@ bool take_cut(std::FILE *file, bool cut_now) {
 
 }  // namespace
 
+#ifdef TPLEX_ALLOC_HOOK
+unsigned long fail_read_at(unsigned long n) {
+    const unsigned long made = sources.host.reads_made;
+    sources.host.reads_made = 0;
+    sources.host.read_to_fail = n;
+    return made;
+}
+bool read_fails_now() {
+    return ++sources.host.reads_made == sources.host.read_to_fail;
+}
+#endif
+
 // A stream opened now is no continuation of a closed one at its address.
 std::FILE *open_source(const char *path) {
     if (path == nullptr) return nullptr;
@@ -46,33 +57,31 @@ int close_source(std::FILE *file) {
 // A capacity below 2 has no room for a character: nothing is read, as on a
 // POSIX host. A read that gets nothing leaves the line as it was.
 //
-// fgets writes the characters it read and one NUL after them, and nothing
-// beyond: with the line filled with line feeds first, the last NUL in it
-// ends the characters, also when a NUL byte stands among them, and also in
-// a last line without a line feed. (A character is first taken and put
-// back, so the line is filled only when there is one to read.)
+// The line is taken a character at a time, as the C library's text mode
+// gives them (fgets could not tell a NUL byte in a last line without a line
+// feed from that line's end).
 bool read_line(std::FILE *file, char *line, std::size_t capacity) {
     sources.host.line_facts = 0;
     if (line == nullptr || capacity < 2 || file == nullptr) return false;
-    const int size = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
-    const int first = std::getc(file);
-    if (first == EOF || std::ungetc(first, file) == EOF) {
+#ifdef TPLEX_ALLOC_HOOK
+    if (read_fails_now()) {  // the rest of the stream is read and dropped
+        while (std::getc(file) != EOF) {
+        }
+        sources.host.line_facts = line_read_error;
+        return false;
+    }
+#endif
+    std::size_t n = 0;
+    for (int c; n < capacity - 1 && (c = std::getc(file)) != EOF;) {
+        line[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (n == 0) {
         if (std::ferror(file) != 0) sources.host.line_facts = line_read_error;
         return false;
     }
-    std::memset(line, '\n', static_cast<std::size_t>(size));
-    if (std::fgets(line, size, file) == nullptr) {
-        if (std::ferror(file) != 0) sources.host.line_facts = line_read_error;
-        return false;
-    }
-    std::size_t n = std::strlen(line);
-    const bool nul = n + 1 < static_cast<std::size_t>(size) && (n == 0 || line[n - 1] != '\n');
-    if (nul) {
-        n = static_cast<std::size_t>(size) - 1;
-        while (line[n] != '\0') --n;
-    }
-    const bool ended = n > 0 && line[n - 1] == '\n';
-    const bool cut = !ended && n == static_cast<std::size_t>(size) - 1;
+    line[n] = '\0';
+    const bool cut = n == capacity - 1 && line[n - 1] != '\n';
     if (take_cut(file, cut)) sources.host.line_facts |= line_continues;
     if (cut) sources.host.line_facts |= line_cut;
     if (std::memchr(line, 0, n) != nullptr) sources.host.line_facts |= line_has_nul;

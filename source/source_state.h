@@ -30,6 +30,7 @@ inline constexpr int cut_stream_slots = 24;
 struct host_state {
     unsigned line_facts;  // the line_* flags of the last read_line (platform.h)
     std::FILE *cut_streams[cut_stream_slots];  // streams whose last line was cut; null: free
+    unsigned long reads_made, read_to_fail;    // the test hook (fail_read_at)
 };
 #else
 inline constexpr std::size_t read_block_size = std::size_t{32} * 1024;
@@ -59,6 +60,7 @@ struct stream_state {
 struct host_state {
     unsigned line_facts;  // the line_* flags of the last read_line (platform.h)
     int last_used;
+    unsigned long reads_made, read_to_fail;  // the test hook (fail_read_at)
     stream_state slots[stream_slot_count];
 };
 #endif

@@ -397,6 +397,15 @@ public:
     const std::vector<Warning> &lines() const { return lines_; }
     // A read error ended a file early: an I/O error, not a warning.
     const std::vector<std::string> &read_errors() const { return read_errors_; }
+    // The lexer's failure for a read error (TPLEX_CANNOT_OPEN_SOURCE, from the
+    // reading call that met it) is told as that I/O error: true, once per
+    // read error, for the failure that comes with one.
+    bool take_read_failure(status_code code) {
+        if (code != TPLEX_CANNOT_OPEN_SOURCE || read_failures_told_ == read_errors_.size())
+            return false;
+        ++read_failures_told_;
+        return true;
+    }
 
 private:
     void add(const char *path, unsigned long line, const std::string &what) {
@@ -411,6 +420,7 @@ private:
 
     LossWatch losses_;
     std::vector<std::string> read_errors_;
+    std::size_t read_failures_told_ = 0;
     std::uint32_t comments_seen_;
     std::vector<Warning> lines_;
 };
@@ -447,6 +457,7 @@ void lex_all(Session &session, FailureLog &log, Warnings &warnings, OnToken on_t
         const status_code r = sc_next_token();
         warnings.poll();
         if (r < 0) {
+            if (warnings.take_read_failure(r)) continue;
             if (log.admit()) on_failure(session.diagnose(r), r);
             if (!guard.note_failure(r, session.file(), session.line())) {
                 report_stuck(session.file(), session.line());

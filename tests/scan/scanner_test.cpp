@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "source/platform.h"
 #include "test_support.h"
 #include "tplex/services.h"
 
@@ -201,6 +202,28 @@ TEST(Directives, Include) {
          cannot + " id:B " + cannot + " id:C " + cannot + " eof"}};
     for (const auto &[files, tokens] : cases) EXPECT_EQ(lex_files(files), tokens) << files[0];
 }
+
+#ifdef TPLEX_ALLOC_HOOK
+// A read error ends its file there: the read that meets it fails, once, with that file and its
+// last line shown, and reading goes on in the includer. (Read 4 is f1's second line.)
+TEST(Directives, ReadErrorFailsOnce) {
+    LexSession s;
+    s.dir.write("f1.src", "c\nd\n");
+    ChangeDir here(s.dir.path);
+    ASSERT_EQ(s.open("a\n#include \"f1.src\"\nb"), 1);
+    platform::fail_read_at(4);
+    EXPECT_EQ(next(), "id:A");
+    EXPECT_EQ(next(), "id:C");
+    EXPECT_EQ(next(), err(TPLEX_CANNOT_OPEN_SOURCE));
+    tplex_diagnostic d{};
+    tplex_diagnose(TPLEX_CANNOT_OPEN_SOURCE, &d);
+    EXPECT_STREQ(d.path, "f1.src");
+    EXPECT_EQ(d.line, 1u);
+    EXPECT_EQ(rest(), "id:B eof");
+    platform::fail_read_at(0);
+    EXPECT_EQ(tplex_losses(tplex_loss_read_error, nullptr), 1u);
+}
+#endif
 
 // Names are defined in upper case (code 2) up to the first one already known.
 TEST(InitDefines, NamesAreDefinedInUpperCaseUntilAKnownOne) {
