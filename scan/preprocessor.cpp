@@ -11,6 +11,7 @@
 #include "scan/reader.h"
 #include "scan/regions.h"
 #include "scan/scanner.h"
+#include "source/source_stack.h"
 
 namespace tplex {
 
@@ -33,7 +34,9 @@ status_code do_include() {
         return TPLEX_CANNOT_OPEN_SOURCE;
     char name[text_size];
     copy_text(name, text_size, current_token.text);
-    return enter_source_file(name);
+    const status_code depth = enter_source_file(name);
+    if (depth > 1) note_include_line_rest(sources.frames[depth - 1]);
+    return depth;
 }
 
 // #ifdef and #ifndef: the name decides the new region's flag, which is

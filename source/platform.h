@@ -28,6 +28,7 @@ enum : unsigned {
     line_has_nul = 2,       // a NUL byte among the characters (the text ends at it)
     line_has_end_byte = 4,  // a byte 0xFF among the characters
     line_read_error = 8,    // reading failed: the file ends here
+    line_end_mark = 32,     // a byte 0x1A ended the file, with more after it (set on false)
 };
 
 // Reads the next line into line: at most capacity - 1 characters after

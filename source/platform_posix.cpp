@@ -65,8 +65,12 @@ void refill(stream_state &s) {
         if (got == 0 || s.read_error) s.at_end = true;
         const void *mark = std::memchr(s.block + keep, end_mark, got);
         if (mark != nullptr) {
-            got = static_cast<std::size_t>(static_cast<const unsigned char *>(mark) -
-                                           (s.block + keep));
+            const std::size_t before = static_cast<std::size_t>(
+                static_cast<const unsigned char *>(mark) - (s.block + keep));
+            // Is there more after it? (A 0x1A that only ends the file loses nothing.)
+            s.marked_end =
+                before + 1 < got || (got == read_block_size - keep && std::fgetc(s.file) != EOF);
+            got = before;
             s.at_end = true;
         }
         s.end = keep + got;
@@ -230,7 +234,7 @@ std::FILE *open_source(const char *path) {
     }
     slot->file = file;
     slot->pos = slot->end = slot->next_cr = 0;
-    slot->at_end = slot->read_error = false;
+    slot->at_end = slot->read_error = slot->marked_end = false;
     slot->unusual = 0;
     return file;
 }
@@ -293,6 +297,8 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
     }
     if (out == 0) {
         if (s->read_error) sources.host.line_facts = line_read_error;
+        if (s->marked_end) sources.host.line_facts = line_end_mark;  // told once
+        s->marked_end = false;
         return false;
     }
     line[out] = '\0';

@@ -47,6 +47,7 @@ struct stream_state {
     std::size_t next_cr;  // first CR at or after pos, or end when there is none
     bool at_end;          // the file has nothing more to give: end, read error or 0x1A
     bool read_error;      // a read failed: at_end came early
+    bool marked_end;      // a 0x1A ended the file with more after it, not told yet
     // Bit 0: the block holds a NUL or a 0xFF, so its lines are searched for
     // them; bit 1: the last line was cut (line_cut), and this one continues it.
     unsigned char unusual;

@@ -412,10 +412,24 @@ private:
         lines_.push_back({path, line, what});
     }
     void add_loss(const Loss &loss) {
-        if (loss.kind == tplex_loss_read_error)
+        if (loss.kind == tplex_loss_read_error) {
             read_errors_.push_back(read_error_text(loss));
-        else
-            add(loss.place.path, loss.place.line, loss_text(loss));
+            return;
+        }
+        // A 0xFF in a comment is the 0xFF of its line: the line's warning
+        // says what it did there instead.
+        if (loss.kind == tplex_loss_comment_end_byte) {
+            Loss line_byte = loss;
+            line_byte.kind = tplex_loss_end_byte;
+            for (auto w = lines_.rbegin(); w != lines_.rend(); ++w) {
+                if (w->file != loss.place.path || w->line != loss.place.line ||
+                    w->what.compare(0, 13, loss_text(line_byte), 0, 13) != 0)
+                    continue;
+                w->what = loss_text(loss);
+                return;
+            }
+        }
+        add(loss.place.path, loss.place.line, loss_text(loss));
     }
 
     LossWatch losses_;

@@ -87,9 +87,21 @@ TEST(Losses, CountedWhereTheyHappen) {
                  {"#ifdef N\n" + w + "\n#endif\n", tplex_loss_long_word, 0, 0, 3},
                  {"A\n" + std::string(6000, ' ') + "\nB\n", tplex_loss_long_line, 1, 2, 3},
                  {"A\n" + std::string(4999, ' ') + "\nB\n", tplex_loss_long_line, 0, 0, 3},
-                 {"A\n" + nul + "x\n", tplex_loss_nul_byte, 1, 2, 3}};
+                 {"A\n" + nul + "x\n", tplex_loss_nul_byte, 1, 2, 3},
+                 {"A\n99999999999 4294967295\n", tplex_loss_big_number, 1, 2, 2},
+                 {"A\n" + std::string(129, '0') + "\n", tplex_loss_long_number, 1, 2, 2},
+                 {"A\n#include \"i.src\" STATE lost\nB\n", tplex_loss_include_rest, 1, 2, 3},
+                 {"#include \"i.src\" // i\n#include \"i.src\"", tplex_loss_include_rest, 0, 0, 2},
+                 {"A // c \xff x\nB /* \xff */\n", tplex_loss_comment_end_byte, 2, 2, 2},
+#ifndef _WIN32  // there the C library's text mode ends a file at 0x1A and does not tell
+                 {"A\nB\x1a C\n", tplex_loss_end_mark, 1, 2, 2},
+                 {"A\n\x1a C\n", tplex_loss_end_mark, 1, 2, 1},
+#endif
+                 {"A\nB\n\x1a", tplex_loss_end_mark, 0, 0, 2}};
     for (const auto &c : cases) {
         LexSession session;
+        session.dir.write("i.src", "");
+        ChangeDir here(session.dir.path);
         session.open(c.text);
         rest();
         tplex_place last{};

@@ -32,5 +32,20 @@ expect 1 '^File: long.tpl    Line: 4$' check --classic long.tpl
 expect 1 '^File: inc\\bad.tpl    Line: 1$' check --classic main.tpl
 expect 1 '^File:     Line: 0$' dict --classic main.tpl
 
+# What the lexer cuts or drops is a warning at its line, and --strict fails on it.
+printf 'STATE \377B;' >ff.tpl  # a last line without a line feed
+printf 'A // c \377 x\nB;\n' >cff.tpl
+printf 'A;\nB 99999999999;\n' >big.tpl
+printf 'A;\nB %0130d;\n' 1 >digits.tpl
+: >inc/ok.tpl && printf 'A;\n#include "inc/ok.tpl" STATE lost\n' >rest.tpl
+printf 'STATE A ;\n\032STATE HIDDEN $ ;\n' >mark.tpl
+loss() { expect 1 "^$1: warning: $2" check --strict "${1%%:*}"; }
+loss ff.tpl:1 'byte 0xFF in the line: the lexer reads it as the end of input$'
+loss cff.tpl:1 'byte 0xFF in a comment: it ends the comment there, and the rest of the line'
+loss big.tpl:2 'number too large for 32 bits: its value is kept modulo 2\^32$'
+loss digits.tpl:2 'number longer than 128 digits: its text cut to its first 128$'
+loss rest.tpl:2 'the rest of the line after the #include name is not read$'
+[ "$windows" ] || loss mark.tpl:2 'byte 0x1A ends the file here: the rest of the file is not read$'
+
 echo "$failed failed"
 [ "$failed" = 0 ]
