@@ -696,6 +696,11 @@ int run_expand(const Options &opt) {
             text.add(s.token(), display_path(s.file()), s.line());
     });
     text.finish();
+    if (!text.refused().empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", program, terminal_safe(text.refused()).c_str());
+        return exit_usage;
+    }
     return lexed;
 }
 

@@ -47,5 +47,24 @@ loss digits.tpl:2 'number longer than 128 digits: its text cut to its first 128$
 loss rest.tpl:2 'the rest of the line after the #include name is not read$'
 [ "$windows" ] || loss mark.tpl:2 'byte 0x1A ends the file here: the rest of the file is not read$'
 
+# tplex expand's text lexes back to the same tokens: a CR before a line feed in a string, a "/"
+# and a "*" that a line piece's end keeps apart, a PDF string across a piece's end, and paths
+# that a "// FILE:LINE" comment cannot hold as they are (a line feed, 0xFF).
+toks() { "$tool" tokens --json --max-failures 0 "$@" 2>/dev/null | sed 's/^{"file":.*,"line":[0-9]*,//'; }
+roundtrip() {  # FILE OPTIONS...
+    "$tool" expand "${@:2}" "$1" >expanded.txt 2>/dev/null
+    diff <(toks "${@:2}" "$1") <(toks expanded.txt) >/dev/null ||
+        { failed=$((failed + 1)) && echo "FAILED: tplex expand $* reads back otherwise"; }
+}
+printf '"a\r\r\nb" x\n' >cr.tpl
+for pair in '/*' '*/' '//'; do printf '%2600s"%s%sy"\n' '' "$(printf 'x%.0s' {1..2397})" "$pair"; done >apart.tpl
+printf ' <"%s">\n' "$(printf '""%.0s' {1..2499})" >pdf.tpl
+roundtrip cr.tpl && roundtrip apart.tpl && roundtrip pdf.tpl
+if [ ! "$windows" ]; then  # names Windows does not allow
+    printf 'IN x;\n' >$'a\nb.tpl' && mkdir $'d\377' && printf 'IN y;\n' >$'d\377/c.tpl'
+    printf 'A;\n#include "a\nb.tpl"\nB;\n#include "c.tpl"\nC;\n' >paths.tpl
+    roundtrip paths.tpl -I . -I $'d\377'
+fi
+
 echo "$failed failed"
 [ "$failed" = 0 ]
