@@ -59,7 +59,9 @@ roundtrip() {  # FILE OPTIONS...
 printf '"a\r\r\nb" x\n' >cr.tpl
 for pair in '/*' '*/' '//'; do printf '%2600s"%s%sy"\n' '' "$(printf 'x%.0s' {1..2397})" "$pair"; done >apart.tpl
 printf ' <"%s">\n' "$(printf '""%.0s' {1..2499})" >pdf.tpl
-roundtrip cr.tpl && roundtrip apart.tpl && roundtrip pdf.tpl
+roundtrip apart.tpl && roundtrip pdf.tpl
+# (Under Wine the tool's output reaches this script with one CR of each CR LF taken off.)
+[ "$windows" ] || roundtrip cr.tpl
 if [ ! "$windows" ]; then  # names Windows does not allow
     printf 'IN x;\n' >$'a\nb.tpl' && mkdir $'d\377' && printf 'IN y;\n' >$'d\377/c.tpl'
     printf 'A;\n#include "a\nb.tpl"\nB;\n#include "c.tpl"\nC;\n' >paths.tpl
