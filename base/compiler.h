@@ -44,6 +44,15 @@
 #define TPLEX_INTERNAL
 #endif
 
+// The 16-byte paths (SSE2) where the target has them, else their plain
+// fallbacks. TPLEX_SCALAR (a test build's option) takes the fallbacks on any
+// target, so that they are built and tested on a host that has SSE2 too.
+#if defined(__SSE2__) && !defined(TPLEX_SCALAR)
+#define TPLEX_SSE2 1
+#else
+#define TPLEX_SSE2 0
+#endif
+
 // printf-style argument checking. MinGW checks against the formats of the C
 // library it links (which know %zu), not Microsoft's.
 #if defined(__MINGW32__)

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if TPLEX_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -52,7 +52,7 @@ std::uint16_t hash_key(const char *name, std::size_t n) {
     return h;
 }
 
-#if defined(__SSE2__)
+#if TPLEX_SSE2
 // The hash of an ASCII key followed by 16 zero bytes, 16 characters at a
 // time as one multiply-add. Character i of n weighs 64 >> ((n - 1 - i) % 7),
 // so the chunk that starts at character s is weighted by row (n - 1 - s) % 7
@@ -116,7 +116,7 @@ inline bool same_padded(const char *a, const char *b, std::size_t n) {
 // padded key is ASCII followed by zero bytes up to 16 past its end.
 template <bool padded>
 std::uint16_t probe(const char *key, std::size_t n, bool &found) {
-#if defined(__SSE2__)
+#if TPLEX_SSE2
     const std::uint16_t h = padded && n >= 1 ? hash_padded(key, n) : hash_key(key, n);
 #else
     const std::uint16_t h = hash_key(key, n);

@@ -42,7 +42,8 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 
 run_target() {  # target: runs it, leaves its log and status in $build/logs
-    local t=$1 log="$build/logs/$t.log"
+    local t=$1
+    local log="$build/logs/$t.log"
     local corpus="$build/corpus/$t" findings="$build/findings/$t"
     mkdir -p "$corpus" "$findings"
     set +e

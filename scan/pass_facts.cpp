@@ -30,6 +30,21 @@ void note_token_cut(tplex_loss_kind kind) {
     note_loss(kind, f, f != nullptr ? frame_true_position(*f, 0).line : 0u);
 }
 
+void note_comment_end_byte() {
+    const source_frame *f = current_source_frame();
+    if (f != nullptr) note_loss(tplex_loss_comment_end_byte, f, frame_true_position(*f, 0).line);
+}
+
+void note_include_line_rest(const source_frame &includer) {
+    const char *p = includer.line_text + includer.read_pos;
+    const char *end = includer.line_text + line_size;
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    const auto c = static_cast<unsigned char>(p < end ? *p : '\0');
+    if (c == '\0' || c == '\n' || c == 253 /* "//" */ || (c == '/' && p + 1 < end && p[1] == '/'))
+        return;
+    note_loss(tplex_loss_include_rest, &includer, frame_true_position(includer, 0).line);
+}
+
 void note_region_opened() {
     tplex_place &p = scanning.facts.region_places[open_region_count()];
     if (const source_frame *f = current_source_frame()) {

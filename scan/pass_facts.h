@@ -34,6 +34,14 @@ void note_file_end(const source_frame &f);
 // region is live. Once per token, on the path that makes the cut.
 void note_token_cut(tplex_loss_kind kind);
 
+// A comment has ended at a byte 0xFF when a file is being read (counted
+// wherever it is, as the line's byte is).
+void note_comment_end_byte();
+// An #include has opened its file: what follows the name on the
+// includer's line (f, at its read position) is never read. Counted unless
+// it is only blanks, or blanks and a line comment.
+void note_include_line_rest(const source_frame &includer);
+
 // The regions open now, outermost first: up to capacity places filled;
 // the count open.
 std::int32_t open_regions(tplex_place *places, std::int32_t capacity);

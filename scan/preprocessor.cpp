@@ -11,6 +11,7 @@
 #include "scan/reader.h"
 #include "scan/regions.h"
 #include "scan/scanner.h"
+#include "source/source_stack.h"
 
 namespace tplex {
 
@@ -33,7 +34,9 @@ status_code do_include() {
         return TPLEX_CANNOT_OPEN_SOURCE;
     char name[text_size];
     copy_text(name, text_size, current_token.text);
-    return enter_source_file(name);
+    const status_code depth = enter_source_file(name);
+    if (depth > 1) note_include_line_rest(sources.frames[depth - 1]);
+    return depth;
 }
 
 // #ifdef and #ifndef: the name decides the new region's flag, which is
@@ -213,6 +216,11 @@ status_code do_define() {
     const std::uint16_t line_depth = pending_bodies();
     status_code result = scan_token();
     if (result < 0) return define_scan_failed(result);
+    // No name on the line (its end, or the end of input): the next line's
+    // first token is no name of this directive, and the next line is read
+    // whole. As a #define whose name is no word: 0xD347022F, in a live region.
+    if (result == tk_end_of_line || result == tk_end_of_input)
+        return region_live() ? TPLEX_BAD_HASH_WORD : 0;
     // The name and the body get one block: text_size for each.
     char *name = static_cast<char *>(mem_alloc(2 * std::size_t{text_size}));
     if (name == nullptr) return TPLEX_MALLOC_FAILED;

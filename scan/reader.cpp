@@ -45,6 +45,16 @@ void point_cursor(cursor_owner owner, int index, const char *base, std::uint32_t
     }
 }
 
+// Reads the next line of the current file's frame f. A read error that ends
+// the file makes its failure pending (at the first place it is met: a line
+// taken by the fast path, or by the general path).
+bool next_line_of(source_frame &f) {
+    if (read_next_line(f)) return true;
+    if (read_failed() && scanning.reader.read_failure == read_failure_none)
+        scanning.reader.read_failure = read_failure_pending;
+    return false;
+}
+
 // The character of a frame's line at its read position; NUL past the line.
 inline std::uint8_t line_char(const source_frame &f) {
     return f.read_pos < line_size ? static_cast<std::uint8_t>(f.line_text[f.read_pos]) : 0;
@@ -63,6 +73,7 @@ void reader_destroy() {
     mem_free(scanning.reader.macros);
     scanning.reader.macros = nullptr;
     scanning.reader.macro_depth = 0;
+    scanning.reader.read_failure = read_failure_none;
 }
 
 void reader_sync() {
@@ -73,12 +84,13 @@ void reader_sync() {
 void drop_macros() {
     reader_sync();
     scanning.reader.macro_depth = 0;
+    scanning.reader.read_failure = read_failure_none;
 }
 
 bool next_file_line() {
     if (!cursor_reads_file()) return false;
     source_frame &f = sources.frames[scanning.reader.from.index];
-    if (!read_next_line(f)) return false;
+    if (!next_line_of(f)) return false;
     f.read_pos = 0;
     if (f.line_text[0] != '\0') {
         scanning.reader.cursor = scanning.reader.line;
@@ -117,8 +129,11 @@ std::uint8_t read_char_slow() {
     if (f == nullptr) return ch_end_of_input;
     if (f->line_no == no_line_yet || line_char(*f) == 0) {
         // A file that has no more lines is closed and the includer goes on
-        // with its next line.
-        while (!read_next_line(*f)) {
+        // with its next line; one that a read error ended reads as the end
+        // of input until the filter has delivered its failure.
+        while (!next_line_of(*f)) {
+            if (scanning.reader.read_failure == read_failure_pending) return ch_end_of_input;
+            scanning.reader.read_failure = read_failure_none;
             note_file_end(*f);
             f = pop_source_file();
             if (f == nullptr) return ch_end_of_input;

@@ -111,6 +111,20 @@ void drop_macros();
 status_code enter_source_file(const char *name);
 status_code close_sources();
 
+// A read error ended the current file: its failure, once. The catalogue
+// has no text of its own for a read error; of its texts for a source file,
+// "Cannot Open Source File" is the one that fits (the file could not be
+// read), and it is shown with the file and its last line read, as that file
+// is still the current one. ("Error Closing File" is shown with no
+// position, and the codes marked "caller" belong to the parser.)
+inline bool read_failure_waiting() {
+    return scanning.reader.read_failure == read_failure_pending;
+}
+inline status_code take_read_failure() {
+    scanning.reader.read_failure = read_failure_told;
+    return TPLEX_CANNOT_OPEN_SOURCE;
+}
+
 // Stores the read position into its source frame; the cursor stays where
 // it is. (A macro frame's position is internal and stored when needed.)
 inline void reader_store() {

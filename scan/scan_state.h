@@ -52,7 +52,14 @@ struct reader_state {
     std::uint16_t macro_depth;
     macro_frame *macros;  // macro_frame_count frames; depth d is index d - 1
     cursor_origin from;
+    // A read error ended the current file: until the filter has delivered
+    // its failure (pending), the file stays on the stack and reads as the
+    // end of input; once told, it is closed as at its end.
+    std::uint8_t read_failure;
 };
+inline constexpr std::uint8_t read_failure_none = 0;
+inline constexpr std::uint8_t read_failure_pending = 1;
+inline constexpr std::uint8_t read_failure_told = 2;
 
 // The token filter (token_filter.h). push_back is set by give_token_back and
 // honoured by the next read. Beyond token_given_back, it records a failure

@@ -24,7 +24,7 @@ constexpr stop_set make_stops(unsigned char a, unsigned char b, unsigned char c,
 // The first byte at or after p that is in the set. Every buffer the cursor
 // reads has 16 readable bytes from its NUL on.
 inline const unsigned char *run_end(const unsigned char *p, const stop_set &s) {
-#if defined(__SSE2__)
+#if TPLEX_SSE2
     const __m128i b0 = _mm_set1_epi8(static_cast<char>(s.bytes[0]));
     const __m128i b1 = _mm_set1_epi8(static_cast<char>(s.bytes[1]));
     const __m128i b2 = _mm_set1_epi8(static_cast<char>(s.bytes[2]));
@@ -61,6 +61,9 @@ void skip_comment(const stop_set &stops) {
     for (;;) {
         take_up_to(run_end(cursor_at(), stops));
         const std::uint8_t c = next_char();
+        // A 0xFF read from a file ends the comment (the end of all input, or
+        // of a file a read error ended, is no byte of it).
+        if (c == ch_end_of_input && !read_failure_waiting()) note_comment_end_byte();
         if (c == end || c == ch_end_of_body || c == ch_end_of_input) return;
     }
 }
@@ -89,16 +92,20 @@ status_code scan_number(std::uint8_t c, bool negative) {
     // text, and ends the number with a failure. The text keeps word_max
     // characters; the rest is read and dropped.
     const unsigned char *p = cursor_at();
+    bool big = false;  // the value went past 32 bits (and wraps)
     if (result >= 0) {
         const unsigned char *q = p;
-        for (std::uint8_t d; (d = digit_values[*q]) < base; ++q) number = number * base + d;
+        for (std::uint8_t d; (d = digit_values[*q]) < base; ++q) {
+            big = big || number > (0xFFFFFFFFu - d) / base;
+            number = number * base + d;
+        }
         if (digit_values[*q] != no_digit) {
             result = TPLEX_BAD_DIGIT;
             ++q;
         }
         const auto k = static_cast<std::size_t>(q - p);
         const std::size_t keep = std::min(k, word_max - n);
-#if defined(__SSE2__)
+#if TPLEX_SSE2
         // Most numbers are short: one 16-byte copy (the text has room for it,
         // and the buffer 16 readable bytes from its NUL on).
         if (keep <= 16)
@@ -108,6 +115,7 @@ status_code scan_number(std::uint8_t c, bool negative) {
 #endif
             std::memcpy(t + n, p, keep);
         n += keep;
+        if (keep < k && result >= 0) note_token_cut(tplex_loss_long_number);
         p = q;
     }
     take_up_to(p);
@@ -116,6 +124,7 @@ status_code scan_number(std::uint8_t c, bool negative) {
         current_token.value = static_cast<int32_t>(number);
         return result;
     }
+    if (big) note_token_cut(tplex_loss_big_number);
     current_token.kind = tk_number;
     current_token.value = static_cast<int32_t>(negative ? 0u - number : number);
     return tk_number;

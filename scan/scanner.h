@@ -11,11 +11,12 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "base/compiler.h"
+
+#if TPLEX_SSE2
 #include <emmintrin.h>
 #endif
 
-#include "base/compiler.h"
 #include "base/limits.h"
 #include "base/text.h"
 #include "base/token.h"
@@ -52,7 +53,7 @@ constexpr std::array<char, 256> make_upper() {
 }
 constexpr std::array<char, 256> upper = make_upper();
 
-#if !defined(__SSE2__)
+#if !TPLEX_SSE2
 // An identifier character's upper-case form, 0 for any other byte.
 constexpr std::array<char, 256> make_ident_upper() {
     std::array<char, 256> t{};
@@ -80,7 +81,7 @@ constexpr int32_t keep_scanning = 0;
 // an identifier character is never a comment bracket, and a word ends where
 // its buffer (a line piece or a body) ends. Every buffer the cursor reads
 // has 16 readable bytes from its NUL on, so 16 bytes can be looked at once.
-#if defined(__SSE2__)
+#if TPLEX_SSE2
 // Sixteen bytes classified at once: the upper-case form of each (letters
 // lose their case bit, other bytes stay), and a mask of the bytes that are
 // no identifier character (bit i for byte i).
@@ -141,7 +142,7 @@ TPLEX_HOT_INLINE unsigned take_short_word_at(const unsigned char *p, std::uint64
 TPLEX_HOT_INLINE std::size_t take_ident_chars(std::size_t n) {
     const unsigned char *p = cursor_at();
     char *t = current_token.text;
-#if defined(__SSE2__)
+#if TPLEX_SSE2
     for (;;) {
         const ident_block b = classify_ident_block(p);
         const unsigned stop = b.stop;
@@ -193,7 +194,7 @@ TPLEX_HOT_INLINE status_code look_up_word(std::size_t n, const std::uint64_t *ke
 // of at most 15 characters, the usual one, is done in one 16-byte piece.
 TPLEX_HOT_INLINE status_code scan_word([[maybe_unused]] const unsigned char *p, std::uint8_t c) {
     std::uint64_t key[2];
-#if defined(__SSE2__) && defined(__x86_64__)
+#if TPLEX_SSE2 && defined(__x86_64__)
     if (const unsigned k = take_short_word_at(p, key)) {
         take_up_to(p + k);
         return look_up_word(k, key);
@@ -352,7 +353,7 @@ static_assert(operator_rules['-'].pairs == 0 && operator_rules['<'].pairs == 2 &
 // A number, its first character c already taken.
 status_code scan_number(std::uint8_t c, bool negative);
 
-#if defined(__SSE2__) && defined(__x86_64__)
+#if TPLEX_SSE2 && defined(__x86_64__)
 // Short numbers without a branch per digit: the run of digits of the base
 // found 16 bytes at a time, its value computed a word at a time.
 inline unsigned digit_run_length(unsigned not_digit_mask) {
@@ -472,7 +473,7 @@ inline void skip_blanks() {
         take_up_to(p);
         return;
     }
-#if defined(__SSE2__)
+#if TPLEX_SSE2
     const __m128i blank0 = _mm_set1_epi8(static_cast<char>(blank_space));
     const __m128i blank1 = _mm_set1_epi8(static_cast<char>(blank_tab));
     for (;;) {

@@ -60,7 +60,7 @@ TPLEX_NOINLINE status_code word_token(const unsigned char *p, std::uint8_t c);
 
 // A number whose first digit c is at p (after a minus when negative).
 TPLEX_NOINLINE status_code number_token(const unsigned char *p, std::uint8_t c, bool negative) {
-#if defined(__SSE2__) && defined(__x86_64__)
+#if TPLEX_SSE2 && defined(__x86_64__)
     if (take_short_number_at(p, c, negative)) return deliver(tk_number);
 #endif
     take_up_to(p + 1);
@@ -193,7 +193,7 @@ TPLEX_NOINLINE status_code long_word_token(const unsigned char *p, std::uint8_t 
 }
 
 status_code word_token(const unsigned char *p, std::uint8_t c) {
-#if defined(__SSE2__) && defined(__x86_64__)
+#if TPLEX_SSE2 && defined(__x86_64__)
     std::uint64_t key[2];
     const unsigned k = take_short_word_at(p, key);
     if (k == 0) return long_word_token(p, c);
@@ -220,11 +220,13 @@ std::uint64_t file_position() {
     return std::uint64_t{f->line_no} << 21 | std::uint64_t(sources.depth) << 16 | f->read_pos;
 }
 
-// In a switched-off region, tokens dropped from bodies and directives run
-// from them are counted from the last character read from a file. Only a
-// tree of distinct names that multiplies out (four names 20 deep are 4^20
-// bodies) gets this far: its pending bodies are abandoned and the call
-// reports the nesting failure, so a call always returns.
+// The steps of one call that deliver nothing while bodies are pending (a
+// directive run from a body, live or switched off; a token or a failure
+// dropped in a switched-off region) are counted from the last character
+// read from a file. Only a tree of distinct names that multiplies out (four
+// names 20 deep are 4^20 bodies) gets this far: its pending bodies are
+// abandoned and the call reports the nesting failure, so a call always
+// returns. A call that delivers a token is never limited.
 constexpr unsigned long max_dropped_from_bodies = 1ul << 22;
 
 struct dropped_count {
@@ -270,36 +272,31 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
             }
         }
         if (r == tk_hash_word) {
-            // A directive in a dead region while bodies are pending counts
-            // like a dropped token: a tree of names whose leaves are hash
-            // words would otherwise run 4^20 directives in one call.
-            const bool dead = !region_live();
+            // A directive run while bodies are pending counts, in a live
+            // region as in a dead one: a tree of names whose leaves are hash
+            // words (#ifndef Z and #endif, which deliver nothing) would
+            // otherwise run 4^20 directives in one call.
             const status_code d = process_hash_directive();
             if (d < 0) {
                 r = d;
                 break;
             }
-            if (!dead || pending_bodies() == 0) continue;
-        } else {
-            if (r == tk_end_of_input || (r != tk_end_of_line && region_live())) break;
-            if (pending_bodies() == 0) continue;
-            // A name nested too deep in a dead region: every pending body is
-            // abandoned, as all that is left of them would be dropped too (a
-            // body holds a hash word only as its first token, read long since;
-            // a name left in one whose own body starts with a hash word goes
-            // with them). A name that names itself thus costs 20 expansions
-            // and no report.
-            if (r == TPLEX_TOO_MANY_MACRO_LEVELS) {
-                drop_macros();
-                continue;
-            }
+        } else if (r == tk_end_of_input || (r != tk_end_of_line && region_live())) {
+            break;
         }
+        // A name nested too deep in a dead region is one dropped failure: only
+        // its own push is refused, and the bodies pending go on (one of them
+        // may still hold the #endif that ends the region).
+        if (pending_bodies() == 0) continue;
         if (one_more_dropped(dropped)) {
             drop_macros();
             r = TPLEX_TOO_MANY_MACRO_LEVELS;
             break;
         }
     }
+    // A file a read error ended reads as the end of input: the parser gets
+    // the failure, once, and the next read goes on in the includer.
+    if (r == tk_end_of_input && read_failure_waiting()) r = take_read_failure();
     return deliver_result(r);  // the frame's read_pos is true whenever the parser looks
 }
 

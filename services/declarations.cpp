@@ -36,6 +36,17 @@ inline bool shares_counter(std::uint8_t class_) {
     }
 }
 
+// Every class a parser numbers is stored as given (a class outside 13 to 27
+// from the general counter), except those whose entry the scanner would
+// not hand back as the identifier itself: 0 (the word dropped as if nothing
+// was read), 4 (expanded as a body it never had), 5 (read as the end of
+// input) and 36 (dropped as an end of line). 24 and 25 stay allowed: their
+// entries read as a hash word and as a defined name.
+inline bool refused_class(std::uint8_t class_) {
+    return class_ == 0 || class_ == tk_macro || class_ == tk_end_of_input ||
+           class_ == tk_end_of_line;
+}
+
 }  // namespace
 
 std::uint16_t next_ident_number(std::uint8_t class_) {
@@ -48,11 +59,9 @@ status_code declare_or_check(std::uint8_t declare, std::uint8_t class_) {
     const status_code r = next_token_filtered();
     if (r < 0) return r;
     if (declarations.enabled != 1) return r;
-    // Only the identifier classes make entries: another class would store
-    // a name of a kind the scanner acts on (4, a body it never had) or one
-    // no identifier has. "Identifier Type Mismatch": no identifier can be of
-    // that class. The token is read all the same, as by every other call.
-    if (class_ < tk_first_class || class_ > tk_last_class) return TPLEX_TYPE_MISMATCH;
+    // "Identifier Type Mismatch": no identifier can be of that class. The
+    // token is read all the same, as by every other call.
+    if (refused_class(class_)) return TPLEX_TYPE_MISMATCH;
 
     if (current_token.kind == tk_new_identifier) {
         // The number is taken before the insert, so a failed insert uses it up.

@@ -7,6 +7,11 @@ namespace tplex {
 
 namespace {
 
+bool text_ends_line(const char *text) {
+    const std::size_t n = text_length(text, line_size);
+    return n > 0 && text[n - 1] == '\n';
+}
+
 void count(tplex_loss_kind kind, const source_frame *f, std::uint32_t line) {
     auto &t = sources.losses.tally[kind];
     ++t.count;
@@ -29,6 +34,13 @@ void losses_frame_opened(int depth) {
 // line of exactly 4999 characters arrives as itself and a piece holding
 // only its line feed: nothing of it is split, so it is no loss.
 void note_line_facts(const source_frame &f, int d, unsigned facts, std::uint32_t line) {
+    // The 0x1A stands after the last line read: on its line when that line
+    // had no line feed, else on the next.
+    if ((facts & platform::line_end_mark) != 0) {
+        const bool fed = f.line_no == 0xFFFFFFFFu || text_ends_line(f.line_text);
+        count(tplex_loss_end_mark, &f, line + (fed ? 1 : 0));
+        return;
+    }
     if ((facts & platform::line_read_error) != 0) {
         if (!sources.losses.read_error_told[d]) count(tplex_loss_read_error, &f, line);
         sources.losses.read_error_told[d] = true;

@@ -28,6 +28,7 @@ enum : unsigned {
     line_has_nul = 2,       // a NUL byte among the characters (the text ends at it)
     line_has_end_byte = 4,  // a byte 0xFF among the characters
     line_read_error = 8,    // reading failed: the file ends here
+    line_end_mark = 32,     // a byte 0x1A ended the file, with more after it (set on false)
 };
 
 // Reads the next line into line: at most capacity - 1 characters after
@@ -36,6 +37,16 @@ enum : unsigned {
 // line is then left as it was. Sets the line facts.
 // A null file reads as an empty file.
 bool read_line(std::FILE *file, char *line, std::size_t capacity);
+
+#ifdef TPLEX_ALLOC_HOOK
+// Test builds only, beside the allocation hook (base/memory.h): read_line
+// call number n (counting from 1 after the call) meets a read error, and its
+// stream reads nothing more; 0 switches it off. Returns the calls made
+// since the last call.
+unsigned long fail_read_at(unsigned long n);
+// The read_line call to fail is this one.
+bool read_fails_now();
+#endif
 
 }  // namespace tplex::platform
 

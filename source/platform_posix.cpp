@@ -16,7 +16,7 @@
 
 #include "source/platform.h"
 
-#if defined(__SSE2__)
+#if TPLEX_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -65,8 +65,12 @@ void refill(stream_state &s) {
         if (got == 0 || s.read_error) s.at_end = true;
         const void *mark = std::memchr(s.block + keep, end_mark, got);
         if (mark != nullptr) {
-            got = static_cast<std::size_t>(static_cast<const unsigned char *>(mark) -
-                                           (s.block + keep));
+            const std::size_t before = static_cast<std::size_t>(
+                static_cast<const unsigned char *>(mark) - (s.block + keep));
+            // Is there more after it? (A 0x1A that only ends the file loses nothing.)
+            s.marked_end =
+                before + 1 < got || (got == read_block_size - keep && std::fgetc(s.file) != EOF);
+            got = before;
             s.at_end = true;
         }
         s.end = keep + got;
@@ -86,7 +90,7 @@ unsigned odd_byte_facts(const char *line, std::size_t n) {
     return facts;
 }
 
-#if defined(__SSE2__)
+#if TPLEX_SSE2
 // Copies [0, end) for sizeof(Word) <= end <= 2 * sizeof(Word): the first
 // and the last word, which overlap unless end is twice the word.
 template <typename Word>
@@ -122,7 +126,7 @@ inline void copy_exact(char *dst, const unsigned char *src, std::size_t end) {
 // Sixteen bytes are searched and copied at once (the block has 16 bytes of
 // slack past its end); nothing is written past the bytes copied.
 std::size_t copy_run(char *dst, const unsigned char *src, std::size_t n, bool &line_ended) {
-#if defined(__SSE2__)
+#if TPLEX_SSE2
     const __m128i lf = _mm_set1_epi8('\n');
     const std::size_t whole = n & ~std::size_t{15};
     std::size_t i = 0;
@@ -190,6 +194,18 @@ bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity) {
 
 }  // namespace
 
+#ifdef TPLEX_ALLOC_HOOK
+unsigned long fail_read_at(unsigned long n) {
+    const unsigned long made = sources.host.reads_made;
+    sources.host.reads_made = 0;
+    sources.host.read_to_fail = n;
+    return made;
+}
+bool read_fails_now() {
+    return ++sources.host.reads_made == sources.host.read_to_fail;
+}
+#endif
+
 // The path is turned into a local copy with forward slashes; a path too long
 // for that copy is refused rather than cut. A directory is refused too, as
 // Windows refuses it: fopen on a POSIX host would open it and then fail to
@@ -218,7 +234,7 @@ std::FILE *open_source(const char *path) {
     }
     slot->file = file;
     slot->pos = slot->end = slot->next_cr = 0;
-    slot->at_end = slot->read_error = false;
+    slot->at_end = slot->read_error = slot->marked_end = false;
     slot->unusual = 0;
     return file;
 }
@@ -238,14 +254,21 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
     if (line == nullptr || capacity < 2 || file == nullptr) return false;
     stream_state *s = find_slot(file);
     if (s == nullptr) return read_line_unbuffered(file, line, capacity);
+#ifdef TPLEX_ALLOC_HOOK
+    if (read_fails_now()) s->pos = s->end, s->at_end = s->read_error = true;
+#endif
 
     const std::size_t limit = capacity - 1;
     std::size_t out = 0;
     bool line_ended = false;
+    // A line may take bytes from two blocks (or more): it is searched for a
+    // NUL or a 0xFF when any block it took bytes from holds one.
+    unsigned odd = s->unusual & odd_bytes;
     while (out < limit && !line_ended) {
         if (s->pos == s->end) {
             if (s->at_end) break;
             refill(*s);
+            odd |= s->unusual & odd_bytes;
             continue;
         }
         // A run without CR: up to the next CR, the room left or a LF.
@@ -259,6 +282,7 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
         // A CR: CR LF arrives as LF, a CR before anything else as CR.
         if (s->pos + 1 == s->end && !s->at_end) {
             refill(*s);  // its successor is in the next block
+            odd |= s->unusual & odd_bytes;
             continue;
         }
         if (s->pos + 1 < s->end && s->block[s->pos + 1] == '\n') {
@@ -273,13 +297,15 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
     }
     if (out == 0) {
         if (s->read_error) sources.host.line_facts = line_read_error;
+        if (s->marked_end) sources.host.line_facts = line_end_mark;  // told once
+        s->marked_end = false;
         return false;
     }
     line[out] = '\0';
     // One test for an ordinary line.
-    if (s->unusual != 0 || out == limit) {
+    if ((s->unusual | odd) != 0 || out == limit) {
         const bool cut = !line_ended && out == limit;
-        sources.host.line_facts = ((s->unusual & odd_bytes) != 0 ? odd_byte_facts(line, out) : 0u) |
+        sources.host.line_facts = (odd != 0 ? odd_byte_facts(line, out) : 0u) |
                                   ((s->unusual & after_cut) != 0 ? line_continues : 0u) |
                                   (cut ? line_cut : 0u);
         s->unusual = static_cast<unsigned char>((s->unusual & ~after_cut) | (cut ? after_cut : 0u));

@@ -75,6 +75,10 @@ inline bool read_next_line(source_frame &f) {
     if (sources.host.line_facts != 0) note_read_facts(f);
     return true;
 }
+// The last read_next_line that gave no line met a read error.
+inline bool read_failed() {
+    return (sources.host.line_facts & platform::line_read_error) != 0;
+}
 // The frame being read, or null when no file is open (or the depth has been
 // set out of range through the parser's address).
 inline source_frame *current_source_frame() {

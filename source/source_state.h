@@ -20,10 +20,17 @@ namespace tplex {
 namespace platform {
 
 #if defined(_WIN32)
-// On Windows the C library reads; only a cut line must be remembered.
+// 19 files can be open on the source stack at once, each with a line cut; the
+// rest is headroom for callers that open streams of their own here.
+inline constexpr int cut_stream_slots = 24;
+
+// On Windows the C library reads; only the cut lines must be remembered, one
+// per stream: an #include inside a cut line reads a file that may cut lines
+// of its own before the includer's line goes on.
 struct host_state {
-    unsigned line_facts;    // the line_* flags of the last read_line (platform.h)
-    std::FILE *cut_stream;  // the stream whose last line was cut
+    unsigned line_facts;  // the line_* flags of the last read_line (platform.h)
+    std::FILE *cut_streams[cut_stream_slots];  // streams whose last line was cut; null: free
+    unsigned long reads_made, read_to_fail;    // the test hook (fail_read_at)
 };
 #else
 inline constexpr std::size_t read_block_size = std::size_t{32} * 1024;
@@ -40,6 +47,7 @@ struct stream_state {
     std::size_t next_cr;  // first CR at or after pos, or end when there is none
     bool at_end;          // the file has nothing more to give: end, read error or 0x1A
     bool read_error;      // a read failed: at_end came early
+    bool marked_end;      // a 0x1A ended the file with more after it, not told yet
     // Bit 0: the block holds a NUL or a 0xFF, so its lines are searched for
     // them; bit 1: the last line was cut (line_cut), and this one continues it.
     unsigned char unusual;
@@ -53,6 +61,7 @@ struct stream_state {
 struct host_state {
     unsigned line_facts;  // the line_* flags of the last read_line (platform.h)
     int last_used;
+    unsigned long reads_made, read_to_fail;  // the test hook (fail_read_at)
     stream_state slots[stream_slot_count];
 };
 #endif

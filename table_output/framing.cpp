@@ -67,6 +67,7 @@ status_code OpenOutput(const char *name, uint32_t flags, uint32_t tag) {
         return tplex::refuse_open(diagnostics, name != nullptr ? name : "");
     }
     StopMemoryOutput();  // the table file's bytes belong in the file
+    tplex::release_file_identity(tplex::table_output.made);  // an output replaced lets its file go
     tplex::set_output_switches(flags);
     tplex::table_output.open = false;
     tplex::table_output.tag = tag != 0 ? tag : 1;
@@ -76,11 +77,14 @@ status_code OpenOutput(const char *name, uint32_t flags, uint32_t tag) {
     if (tplex::table_output.stream.file == nullptr) return tplex::refuse_open(diagnostics, name);
     tplex::table_output.made = tplex::identify_open_file(tplex::table_output.stream.file);
     tplex::begin_stream();
-    // The file exists before the tables: after these failures it stays, empty.
+    // The file exists before the tables: after these failures it stays, empty,
+    // and no output is open that could abandon it, so it is not held either.
     if (!tplex::prepare_string_store()) {
+        tplex::release_file_identity(tplex::table_output.made);
         return tplex::fail_output(tplex::tm_no_memory_strings);
     }
     if (!tplex::prepare_references()) {
+        tplex::release_file_identity(tplex::table_output.made);
         return tplex::fail_output(tplex::tm_no_memory_relocatables);
     }
     tplex::table_output.open = true;
@@ -103,7 +107,10 @@ status_code CloseOutput(void) {
     uint32_t r = tplex::table_output.stream.offset;
     tplex::write_relocation_table(s, r);
     tplex::rewrite_header(r);
-    if (!tplex::output_failed()) tplex::table_output.open = false;
+    if (!tplex::output_failed()) {
+        tplex::table_output.open = false;
+        tplex::release_file_identity(tplex::table_output.made);  // closed for good
+    }
     return tplex::table_output.stream.status;
 }
 

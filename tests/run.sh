@@ -2,8 +2,10 @@
 # The whole test suite, warnings as errors; installs what it needs (Debian).
 #
 #   tests/run.sh [all]      every step below, in this order
-#   tests/run.sh lint       layers, README's word tables, clang-format, clang-tidy
-#   tests/run.sh plain      the plain build and its tests
+#   tests/run.sh lint       layers, README's word tables, clang-format, clang-tidy,
+#                           and the shell scripts through shellcheck
+#   tests/run.sh plain      the plain build and its tests, and the scanner's and
+#                           line reader's tests over the plain (no SSE2) paths
 #   tests/run.sh sanitize   the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   tests/run.sh windows    the Windows builds under Wine (TPLEX_NO_32BIT=1 takes
 #                           the 64-bit path on any host)
@@ -118,7 +120,7 @@ windows_build_and_test() {
 }
 
 lint() {
-    need_packages clang-format clang-tidy
+    need_packages clang-format clang-tidy shellcheck
     echo "== lint"
     bash "$root/tests/layers.sh" "$root"
     bash "$root/tests/readme_words.sh"
@@ -126,14 +128,18 @@ lint() {
     read -r -a layers <<<"$(sed -n 's/^set(TPLEX_LAYERS \(.*\))$/\1/p' "$root/CMakeLists.txt")"
     local sources=("${layers[@]}" tools editors tests fuzz include bench)
     (cd "$root" && find "${sources[@]}" -path bench/build -prune -o \
-        \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format --dry-run -Werror)
+        \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run -Werror)
+    # Every shell script the project keeps; its notes of style (info, style) are
+    # left out, what may be a fault (warning, error) fails the step.
+    (cd "$root" && find tests fuzz bench examples .ci -path bench/build -prune -o -type f \
+        \( -name '*.sh' -o -path .ci/run \) -print0 | xargs -0 shellcheck -S warning)
     local dir="$root/build-tests/lint"
     cmake -S "$root" -B "$dir" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTPLEX_BUILD_TESTS=OFF >/dev/null
     # clang-tidy counts the warnings it suppresses on standard error, one
     # "N warnings generated." per file: only what it reports is shown.
     local tidy status=0
     tidy=$(cd "$root" && find "${layers[@]}" tools editors -name '*.cpp' \
-        ! -name '*_windows.cpp' | xargs clang-tidy -p "$dir" --quiet 2>&1) || status=$?
+        ! -name '*_windows.cpp' -print0 | xargs -0 clang-tidy -p "$dir" --quiet 2>&1) || status=$?
     grep -Ev '^[0-9]+ warnings? generated\.$' <<<"$tidy" || true
     return "$status"
 }
@@ -178,6 +184,19 @@ debian_packages() {
     bash "$root/tests/packaging/debian.sh" "$root"
 }
 
+# The plain (no SSE2) word, number, string and line paths, which an x86-64
+# build never takes: the scanner's and the line reader's tests over them.
+scalar_build_and_test() {
+    local dir="$root/build-tests/scalar"
+    echo "== scalar build (TPLEX_SCALAR: no 16-byte paths)"
+    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTPLEX_BUILD_TESTS=ON \
+        -DTPLEX_BUILD_TOOLS=OFF -DTPLEX_WERROR=ON -DTPLEX_SCALAR=ON >/dev/null
+    cmake --build "$dir" -j "$jobs" --target test_scan test_source test_dict
+    echo "== scalar tests"
+    local t
+    for t in scan source dict; do "$dir/tests/test_$t" --gtest_brief=1 || return 1; done
+}
+
 fuzz_targets() {
     need_packages clang libclang-rt-14-dev
     bash "$root/fuzz/run.sh" "${TPLEX_FUZZ_SECONDS:-60}"
@@ -192,7 +211,7 @@ need_packages cmake g++ make libgtest-dev pkg-config file tmux vim ninja-build n
 what=${1:-all}
 case "$what" in
     lint)     lint ;;
-    plain)    node_packages && build_and_test plain -DTPLEX_NODE_MODULES="$node_modules" ;;
+    plain)    node_packages && build_and_test plain -DTPLEX_NODE_MODULES="$node_modules" && scalar_build_and_test ;;
     sanitize) node_packages && build_and_test sanitize -DTPLEX_SANITIZE=ON -DTPLEX_NODE_MODULES="$node_modules" ;;
     windows)  windows_build_and_test ;;
     fuzz)     fuzz_targets ;;
@@ -202,6 +221,7 @@ case "$what" in
         lint
         node_packages
         build_and_test plain -DTPLEX_NODE_MODULES="$node_modules"
+        scalar_build_and_test
         build_and_test sanitize -DTPLEX_SANITIZE=ON -DTPLEX_NODE_MODULES="$node_modules"
         editor_packages
         windows_build_and_test

@@ -41,12 +41,19 @@ class Expansion {
 public:
     explicit Expansion(const std::string &main_file) : file_(main_file) {}
     // The token in the record, delivered where file and line (true) end it.
+    // Nothing more is written once a token cannot be (refused()).
     void add(const token_record &token, const std::string &file, unsigned long line);
     // Ends the last line.
     void finish();
+    // Why a token could not be written so that it reads back the same; empty
+    // while every token could.
+    const std::string &refused() const { return refused_; }
 
 private:
     void go_to(const std::string &file, unsigned long line);
+    // Starts a new output line (the lines below are one further down).
+    void break_line();
+    std::string refused_;
     std::string file_;  // where the output line stands
     unsigned long line_ = 1;
     std::size_t column_ = 0;      // characters on the output line so far

@@ -2,6 +2,7 @@
 // write them (FILE:LINE:COLUMN: error: MESSAGE [CODE], the source line and a
 // caret), so that editors and build tools take them up; in the system's own
 // block; or as JSON lines for CI annotators.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -60,10 +61,15 @@ void print_diagnostic(const Diagnostic &d, FailureStyle style, std::FILE *out) {
     }
     const std::string safe_file = terminal_safe(file), source = terminal_safe(d.source);
     if (style == FailureStyle::classic) {
-        std::fprintf(out, "\nTemplate compiler error :\n%s", d.message.c_str());
-        if (d.has_position)
-            std::fprintf(out, "\nFile: %s    Line: %ld\n%s%s", safe_file.c_str(), d.line,
-                         source.c_str(), source.empty() ? "" : "\n");
+        // The library's own text, line by line made terminal-safe; the Why:
+        // line starts a line of its own.
+        for (std::size_t at = 0, end; at < d.classic.size(); at = end + 1) {
+            end = std::min(d.classic.find('\n', at), d.classic.size());
+            std::fprintf(out, "%s%s", terminal_safe(d.classic.substr(at, end - at)).c_str(),
+                         end < d.classic.size() ? "\n" : "");
+        }
+        if (!d.cause.empty() && !d.classic.empty() && d.classic.back() != '\n')
+            std::fputc('\n', out);
     } else if (!d.has_position) {
         std::fprintf(out, "tplex: error: %s [%s]\n", d.message.c_str(), hex_code(d.code).c_str());
     } else {

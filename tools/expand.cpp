@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "commands.h"
+#include "report.h"
 #include "tplex/services.h"
 
 namespace tplex::tool {
@@ -20,6 +21,58 @@ constexpr unsigned long blank_lines_max = 8;
 // and a word cut at a piece's end reads back as two. An output line is
 // broken before it grows past this.
 constexpr std::size_t output_line_max = 4900;
+// The characters of a line piece, as the lexer reads them (a carriage return
+// before a line feed is no character of it).
+constexpr std::size_t piece = 4999;
+
+// Whether a string or PDF string spelled as text, its first character at
+// column start, reads back the same: a line piece's end must fall between
+// two characters the text holds apart that would else read as one comment
+// bracket ("/" "*", "/" "/", "*" "/", which only such an end keeps apart),
+// and never inside a doubled quote, "<\"" or "\">" (which the lexer reads
+// by looking at the next character, and a piece's end hides it).
+bool reads_back(std::string_view text, std::size_t start, bool pdf) {
+    const std::size_t first = pdf ? 2 : 1, last = text.size() - (pdf ? 2 : 1);  // its contents
+    std::size_t column = start;
+    bool doubled = false;  // text[i] is the first quote of a doubled one
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const char a = text[i], b = text[i + 1];
+        const bool inside = i >= first && i < last;
+        doubled = inside && a == '"' && !doubled;
+        const bool at_end = a != '\n' && b != '\n' && column % piece == piece - 1;
+        const bool apart = inside && i + 1 < last &&
+                           ((a == '/' && (b == '*' || b == '/')) || (a == '*' && b == '/'));
+        const bool bracket = pdf && (i == 0 || i + 2 == text.size());
+        if (apart != at_end && (apart || doubled || bracket)) return false;
+        column = a == '\n' ? 0 : column + 1;
+    }
+    return true;
+}
+
+// A path in a "// FILE:LINE" comment: as it is, unless it holds a byte that
+// would end the comment there (a line feed, 0xFF) or the file (0x1A).
+std::string marker_path(const std::string &path) {
+    return path.find_first_of("\n\x1a\xff") == std::string::npos ? path : quoted(path);
+}
+
+// Writes text, each carriage return before a line feed doubled on a POSIX
+// host (where the text is read back, CR LF is LF; Windows' text mode writes
+// the line feed as CR LF itself).
+void write_text(std::string_view text) {
+#ifndef _WIN32
+    for (std::size_t at = 0, cr; at < text.size(); at = cr + 1) {
+        cr = text.find("\r\n", at);
+        if (cr == std::string_view::npos) {
+            std::fwrite(text.data() + at, 1, text.size() - at, stdout);
+            return;
+        }
+        std::fwrite(text.data() + at, 1, cr + 1 - at, stdout);
+        std::fputc('\r', stdout);
+    }
+#else
+    std::fwrite(text.data(), 1, text.size(), stdout);
+#endif
+}
 
 }  // namespace
 
@@ -29,7 +82,7 @@ void Expansion::go_to(const std::string &file, unsigned long line) {
         for (; line_ < line; ++line_) std::fputc('\n', stdout);
     } else {
         if (column_ > 0) std::fputc('\n', stdout);
-        std::printf("// %s:%lu\n", file.c_str(), line);
+        std::printf("// %s:%lu\n", marker_path(file).c_str(), line);
     }
     file_ = file;
     line_ = line;
@@ -37,10 +90,17 @@ void Expansion::go_to(const std::string &file, unsigned long line) {
     marker_needed_ = false;
 }
 
+void Expansion::break_line() {
+    if (column_ > 0) std::fputc('\n', stdout);
+    column_ = 0;
+    marker_needed_ = true;  // the lines below are one further down than the source's
+}
+
 void Expansion::add(const token_record &token, const std::string &file, unsigned long line) {
+    if (!refused_.empty()) return;
     // A name defined without a body in the source reads back as one only
     // after its #define: the one directive the text keeps, before the first
-    // line that uses the name. (A predefined name, value 2, is given with -D.)
+    // line that uses it. (A predefined name, value 2, is given with -D.)
     if (token.kind == tk_hash_definition && token.value == 0 &&
         std::find(defined_.begin(), defined_.end(), token.text) == defined_.end()) {
         defined_.emplace_back(token.text);
@@ -56,13 +116,28 @@ void Expansion::add(const token_record &token, const std::string &file, unsigned
     const auto feeds = static_cast<unsigned long>(std::count(text.begin(), text.end(), '\n'));
     go_to(file, line > feeds ? line - feeds : 1);
     const std::size_t first_line = std::min(text.find('\n'), n);
-    if (column_ > 0 && column_ + 1 + first_line > output_line_max) {
-        std::fputc('\n', stdout);
-        column_ = 0;
-        marker_needed_ = true;  // the lines below are one further down than the source's
+    const bool quoted_text = token.kind == tk_string || token.kind == tk_pdf_string;
+    const bool pdf = token.kind == tk_pdf_string;
+    if (column_ > 0 && (column_ + 1 + first_line > output_line_max ||
+                        (quoted_text && !reads_back(text, column_ + 1, pdf)))) {
+        break_line();
     }
-    if (column_ > 0) std::fputc(' ', stdout), ++column_;
-    std::fwrite(text.data(), 1, n, stdout);
+    if (column_ == 0 && quoted_text) {
+        // The column, on a line of its own, where the line's pieces end
+        // where the text needs them to: blanks before it.
+        std::size_t start = 0;
+        while (start < piece && !reads_back(text, start, pdf)) ++start;
+        if (start == piece) {
+            refused_ = "cannot write the string of " + file + ":" + std::to_string(line) +
+                       " so that it reads back the same: its text holds characters that a line "
+                       "piece's end kept apart where no line of the text can keep them so";
+            return;
+        }
+        for (; column_ < start; ++column_) std::fputc(' ', stdout);
+    } else if (column_ > 0) {
+        std::fputc(' ', stdout), ++column_;
+    }
+    write_text(text);
     const std::size_t last_feed = text.rfind('\n');
     column_ = last_feed == std::string_view::npos ? column_ + n : n - last_feed - 1;
     line_ += feeds;

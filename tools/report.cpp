@@ -100,6 +100,9 @@ Diagnostic diagnostic_of(status_code code) {
     d.column = record.column;
     d.source_column = record.source_column;
     d.source = record.source;
+    static char classic[TPLEX_DIAGNOSTIC_SIZE];
+    const std::size_t n = sg_FormatError(code, classic, sizeof classic);
+    d.classic.assign(classic, n < sizeof classic ? n : sizeof classic - 1);
     return d;
 }
 

@@ -27,6 +27,7 @@ struct Diagnostic {
     unsigned long source_column = 1;  // the column of source's first character
     std::string source;               // the line (or piece) shown, without its line feed
     std::string cause;                // why, when the code alone does not say (the tool's)
+    std::string classic;              // what sg_FormatError gives (and sg_DisplayError prints)
 };
 
 // The diagnostic of code at the current position; column is where reading

@@ -399,20 +399,44 @@ public:
     const std::vector<Warning> &lines() const { return lines_; }
     // A read error ended a file early: an I/O error, not a warning.
     const std::vector<std::string> &read_errors() const { return read_errors_; }
+    // The lexer's failure for a read error (TPLEX_CANNOT_OPEN_SOURCE, from the
+    // reading call that met it) is told as that I/O error: true, once per
+    // read error, for the failure that comes with one.
+    bool take_read_failure(status_code code) {
+        if (code != TPLEX_CANNOT_OPEN_SOURCE || read_failures_told_ == read_errors_.size())
+            return false;
+        ++read_failures_told_;
+        return true;
+    }
 
 private:
     void add(const char *path, unsigned long line, const std::string &what) {
         lines_.push_back({path, line, what});
     }
     void add_loss(const Loss &loss) {
-        if (loss.kind == tplex_loss_read_error)
+        if (loss.kind == tplex_loss_read_error) {
             read_errors_.push_back(read_error_text(loss));
-        else
-            add(loss.place.path, loss.place.line, loss_text(loss));
+            return;
+        }
+        // A 0xFF in a comment is the 0xFF of its line: the line's warning
+        // says what it did there instead.
+        if (loss.kind == tplex_loss_comment_end_byte) {
+            Loss line_byte = loss;
+            line_byte.kind = tplex_loss_end_byte;
+            for (auto w = lines_.rbegin(); w != lines_.rend(); ++w) {
+                if (w->file != loss.place.path || w->line != loss.place.line ||
+                    w->what.compare(0, 13, loss_text(line_byte), 0, 13) != 0)
+                    continue;
+                w->what = loss_text(loss);
+                return;
+            }
+        }
+        add(loss.place.path, loss.place.line, loss_text(loss));
     }
 
     LossWatch losses_;
     std::vector<std::string> read_errors_;
+    std::size_t read_failures_told_ = 0;
     std::uint32_t comments_seen_;
     std::vector<Warning> lines_;
 };
@@ -449,6 +473,7 @@ void lex_all(Session &session, FailureLog &log, Warnings &warnings, OnToken on_t
         const status_code r = sc_next_token();
         warnings.poll();
         if (r < 0) {
+            if (warnings.take_read_failure(r)) continue;
             if (log.admit()) on_failure(session.diagnose(r), r);
             if (!guard.note_failure(r, session.file(), session.line())) {
                 report_stuck(session.file(), session.line());
@@ -673,6 +698,11 @@ int run_expand(const Options &opt) {
             text.add(s.token(), display_path(s.file()), s.line());
     });
     text.finish();
+    if (!text.refused().empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", program, terminal_safe(text.refused()).c_str());
+        return exit_usage;
+    }
     return lexed;
 }
 

@@ -183,6 +183,21 @@ std::string loss_text(const Loss &loss) {
                 "line longer than 4999 characters read in pieces: a token across a piece's "
                 "end is split in two";
             break;
+        case tplex_loss_big_number:
+            text = "number too large for 32 bits: its value is kept modulo 2^32";
+            break;
+        case tplex_loss_long_number:
+            text = "number longer than 128 digits: its text cut to its first 128";
+            break;
+        case tplex_loss_include_rest:
+            text = "the rest of the line after the #include name is not read";
+            break;
+        case tplex_loss_end_mark:
+            text = "byte 0x1A ends the file here: the rest of the file is not read";
+            break;
+        case tplex_loss_comment_end_byte:
+            text = comment_end_byte_text;
+            break;
         default:
             text = "read error";
             break;

@@ -397,8 +397,10 @@ TPLEX_API status_code TPLEX_CALL rewind_input(void);
 
 /* Reads the next token as an identifier and declares it with class_
  * (declare non-zero) or checks a use of it against class_. 0, the token's
- * result while declarations are switched off, or a failure code; a class
- * outside 13 to 27 gives TPLEX_TYPE_MISMATCH and stores nothing. */
+ * result while declarations are switched off, or a failure code. A class
+ * outside 13 to 27 is numbered from the counter of classes 17, 18, 20 to
+ * 25 and 27; the classes 0, 4, 5 and 36, whose entries would not read back
+ * as the identifier, give TPLEX_TYPE_MISMATCH and store nothing. */
 TPLEX_API status_code TPLEX_CALL parse_ident(uint8_t declare, uint8_t class_);
 
 /* Attaches three texts and three flags to the entry looked up last (at

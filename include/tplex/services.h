@@ -260,21 +260,29 @@ uint32_t tplex_comments_past_file_end(tplex_place *ended, uint32_t *opened_line)
  * token stream is as the language defines it, and these say where it lost
  * something of the file. */
 typedef enum tplex_loss_kind {
-    tplex_loss_long_word = 0,  /* a word longer than 128 characters: cut to 128 */
-    tplex_loss_long_text = 1,  /* a string or PDF string longer than 2499 characters: cut */
-    tplex_loss_nul_byte = 2,   /* a NUL byte in a line: the rest of the line is not read */
-    tplex_loss_end_byte = 3,   /* a byte 0xFF in a line: it reads as the end of input */
-    tplex_loss_long_line = 4,  /* a line longer than 4999 characters: read in pieces */
-    tplex_loss_read_error = 5, /* a read error: the file ends where it happened */
-    tplex_loss_kinds = 6
+    tplex_loss_long_word = 0,    /* a word longer than 128 characters: cut to 128 */
+    tplex_loss_long_text = 1,    /* a string or PDF string longer than 2499 characters: cut */
+    tplex_loss_nul_byte = 2,     /* a NUL byte in a line: the rest of the line is not read */
+    tplex_loss_end_byte = 3,     /* a byte 0xFF in a line: it reads as the end of input */
+    tplex_loss_long_line = 4,    /* a line longer than 4999 characters: read in pieces */
+    tplex_loss_read_error = 5,   /* a read error: the file ends where it happened */
+    tplex_loss_big_number = 6,   /* a number whose value does not fit 32 bits: kept modulo 2^32 */
+    tplex_loss_long_number = 7,  /* a number longer than 128 digits: its text cut to 128 */
+    tplex_loss_include_rest = 8, /* what follows an #include name on its line: not read */
+    tplex_loss_end_mark = 9,     /* a byte 0x1A with more after it: the file ends there */
+    tplex_loss_comment_end_byte = 10, /* a byte 0xFF in a comment: the comment ends there */
+    tplex_loss_kinds = 11
 } tplex_loss_kind;
 
 /* A running count of the losses of one kind since sc_lex_init (compare it
  * before and after a call), and in *last (may be null) where the last one
- * happened, its line as the file counts lines (tplex_frame_position). A word or a text is
- * counted in a live region only, once per token; a line's bytes wherever
- * they are read; a read error once per file, at the last line read. 0 for
- * a kind out of range. */
+ * happened, its line as the file counts lines (tplex_frame_position). A word, a text or a
+ * number is counted in a live region only, once per token; a line's bytes
+ * and a 0xFF in a comment wherever they are read; the rest of an #include
+ * line where the file is opened; a read error once per file, at the last
+ * line read; a 0x1A once per file, at its line (POSIX hosts: on Windows the
+ * C library's text mode ends the file there and does not tell). 0 for a kind
+ * out of range. */
 uint32_t tplex_losses(int32_t kind, tplex_place *last);
 
 /* Writes the diagnostic that sg_DisplayError(code) prints (its message, then

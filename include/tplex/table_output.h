@@ -79,8 +79,10 @@ status_code CloseOutput(void);
  * nothing, when no output is open.
  * It deletes only the file that its OpenOutput made: OpenOutput remembers
  * that file's identity (device and inode; on Windows volume and file
- * index), and the name is removed only while it still names that same
- * regular file. A name that is a symbolic link, a device node or a FIFO,
+ * index), holding the file open until the output is abandoned, closed
+ * successfully or replaced (so no other file can take that identity, also
+ * after a failure closed the stream), and the name is removed only while it
+ * still names that same regular file. A name that is a symbolic link, a device node or a FIFO,
  * or that another file has taken since, is left alone (the output is
  * abandoned all the same). */
 status_code AbandonOutput(uint32_t free_tables);

@@ -60,7 +60,8 @@ TEST(Dictionary, HashingAndProbing) {
         EXPECT_EQ(lookup(name_at(home, "S")) == TPLEX_DISASTER ? tok.slot : -1, 99) << home;
     }
     EXPECT_EQ(dict_insert(21, 9, "NEWCOMER"), TPLEX_DISASTER);
-    EXPECT_EQ(entry("N0") + entry("N1661"), "20:120:1");
+    EXPECT_EQ(entry("N0"), "20:1");
+    EXPECT_EQ(entry("N1661"), "20:1");
 }
 
 // A miss touches only the slot and the definition flag; codes are sign-extended.
@@ -68,7 +69,8 @@ TEST(Dictionary, DefinitionsAndLongNames) {
     test::LexSession s;
     current_token.kind = 77, current_token.has_definition = 1;
     EXPECT_EQ(lookup("fieldname"), 0);
-    EXPECT_EQ(tok.kind * 10 + tok.has_definition, 770);
+    EXPECT_EQ(tok.kind, 77);
+    EXPECT_EQ(tok.has_definition, 0);
     EXPECT_EQ(dict_insert(20, -1, "FIELDNAME"), 0);
     EXPECT_EQ(dict_extend(std::string(4000, 'x').c_str(), "two", "three", 4, 5, 6), 0);
     EXPECT_EQ(tok.has_definition, 0) << "not before the next lookup";
@@ -99,7 +101,8 @@ TEST(Dictionary, ScannedWordsSeeEveryChangeOfTheTable) {
     ASSERT_EQ(insert(21, 6, "W"), 0);
     EXPECT_EQ(test::next(), "k21:6:W");
     ASSERT_EQ(dict_attach_texts("body", "", "", 0, 0, 0), 0);  // at W's slot
-    EXPECT_EQ(test::next() + current_token.def_text1, "k21:6:Wbody");
+    EXPECT_EQ(test::next(), "k21:6:W");
+    EXPECT_STREQ(current_token.def_text1, "body");
     dict_clear();
     EXPECT_EQ(test::next(), "id:W");
     EXPECT_EQ(test::next(), "id:STATE");  // the keywords went with the rest

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "source/platform.h"
 #include "test_support.h"
 #include "tplex/services.h"
 
@@ -86,9 +87,21 @@ TEST(Losses, CountedWhereTheyHappen) {
                  {"#ifdef N\n" + w + "\n#endif\n", tplex_loss_long_word, 0, 0, 3},
                  {"A\n" + std::string(6000, ' ') + "\nB\n", tplex_loss_long_line, 1, 2, 3},
                  {"A\n" + std::string(4999, ' ') + "\nB\n", tplex_loss_long_line, 0, 0, 3},
-                 {"A\n" + nul + "x\n", tplex_loss_nul_byte, 1, 2, 3}};
+                 {"A\n" + nul + "x\n", tplex_loss_nul_byte, 1, 2, 3},
+                 {"A\n99999999999 4294967295\n", tplex_loss_big_number, 1, 2, 2},
+                 {"A\n" + std::string(129, '0') + "\n", tplex_loss_long_number, 1, 2, 2},
+                 {"A\n#include \"i.src\" STATE lost\nB\n", tplex_loss_include_rest, 1, 2, 3},
+                 {"#include \"i.src\" // i\n#include \"i.src\"", tplex_loss_include_rest, 0, 0, 2},
+                 {"A // c \xff x\nB /* \xff */\n", tplex_loss_comment_end_byte, 2, 2, 2},
+#ifndef _WIN32  // there the C library's text mode ends a file at 0x1A and does not tell
+                 {"A\nB\x1a C\n", tplex_loss_end_mark, 1, 2, 2},
+                 {"A\n\x1a C\n", tplex_loss_end_mark, 1, 2, 1},
+#endif
+                 {"A\nB\n\x1a", tplex_loss_end_mark, 0, 0, 2}};
     for (const auto &c : cases) {
         LexSession session;
+        session.dir.write("i.src", "");
+        ChangeDir here(session.dir.path);
         session.open(c.text);
         rest();
         tplex_place last{};
@@ -108,6 +121,9 @@ TEST(Directives, Regions) {
                    {"#define 5\n#ifdef 5\na\n#endif\nb", bad_word + " " + bad_word + " id:B eof"},
                    {"#define F\n#define F\na", err(TPLEX_UNEXPECTED_HASH_WORD) + " id:A eof"},
                    {"#ifdef N\n#define 5\n#endif\na", "id:A eof"},
+                   // #define with no name takes nothing from the next line.
+                   {"#define\nSTATE x #define", bad_word + " rw:2 id:X " + bad_word + " eof"},
+                   {"#ifdef N\n#define\n#endif\na", "id:A eof"},
                    {open20 + "a\n" + close20 + "b", "id:A id:B eof"},
                    {open20 + "#ifndef N\na\n" + close20 + "#endif\nb",
                     err(TPLEX_TOO_MANY_COND_LEVELS) + " id:A " + extra + " id:B eof"}});
@@ -117,7 +133,7 @@ TEST(Directives, Defines) {
     std::string chain;  // M1 -> M2 -> ... -> M20 -> M21: twenty bodies pending at once
     for (int i = 0; i <= 20; ++i)
         chain += "#define M" + std::to_string(i) + " M" + std::to_string(i + 1) + "\n";
-    std::string tree;  // L12 multiplies out into 4^12 hash words: past the bound of 4^11 a call
+    std::string tree;  // L12 multiplies out into 4^12 leaves: past the bound of 4^11 a call
     for (int i = 12; i > 0; --i)
         tree += "#define L" + std::to_string(i) + repeat(" L" + std::to_string(i - 1), 4) + "\n";
     const std::string too_long = err(TPLEX_MACRO_TOO_LONG),
@@ -139,6 +155,10 @@ TEST(Directives, Defines) {
         {"#define Y $$$\nY", repeat(bad + " ", 3) + "id:Y eof"},
         {"#define $ 5\n#ifdef NO\n#define Z $\n#endif\nZ", bad + " n:5:5 id:Z eof"},
         {tree + "#define L0 INCLUDE\n#ifdef OFF\nL12\n#endif\nafter", levels + " id:AFTER eof"},
+        {tree + "#define L0 A B\n#define A IFNDEF Z\n#define B ENDIF\nL12 after",
+         levels + " id:AFTER eof"},  // in a live region too, where the directives deliver nothing
+        // A name nested too deep in a dead region drops its own push only: C still ends it.
+        {"#define P A B C\n#define A IFDEF OFF\n#define B B\n#define C ENDIF\nP\nlive", "id:LIVE eof"},
         // Switched off, uses of names (even self-naming ones) cost and report nothing.
         {"#define X 1 2 3\n#define A a A\n#ifdef NO\nX A\n#endif\nz", "id:Z eof"}});
     // clang-format on
@@ -194,6 +214,28 @@ TEST(Directives, Include) {
          cannot + " id:B " + cannot + " id:C " + cannot + " eof"}};
     for (const auto &[files, tokens] : cases) EXPECT_EQ(lex_files(files), tokens) << files[0];
 }
+
+#ifdef TPLEX_ALLOC_HOOK
+// A read error ends its file there: the read that meets it fails, once, with that file and its
+// last line shown, and reading goes on in the includer. (Read 4 is f1's second line.)
+TEST(Directives, ReadErrorFailsOnce) {
+    LexSession s;
+    s.dir.write("f1.src", "c\nd\n");
+    ChangeDir here(s.dir.path);
+    ASSERT_EQ(s.open("a\n#include \"f1.src\"\nb"), 1);
+    platform::fail_read_at(4);
+    EXPECT_EQ(next(), "id:A");
+    EXPECT_EQ(next(), "id:C");
+    EXPECT_EQ(next(), err(TPLEX_CANNOT_OPEN_SOURCE));
+    tplex_diagnostic d{};
+    tplex_diagnose(TPLEX_CANNOT_OPEN_SOURCE, &d);
+    EXPECT_STREQ(d.path, "f1.src");
+    EXPECT_EQ(d.line, 1u);
+    EXPECT_EQ(rest(), "id:B eof");
+    platform::fail_read_at(0);
+    EXPECT_EQ(tplex_losses(tplex_loss_read_error, nullptr), 1u);
+}
+#endif
 
 // Names are defined in upper case (code 2) up to the first one already known.
 TEST(InitDefines, NamesAreDefinedInUpperCaseUntilAKnownOne) {

@@ -73,11 +73,13 @@ TEST(ParseIdent, TwoCountersNumberTheClasses) {
 // A name used first is kind 12 with the class as value and takes no number. Reading failures
 // pass unchanged; other tokens are no identifier, or mismatch (a character), or stand declared
 // (a PDF string, a name of kind 25). Switched off (only 1 is on), parse_ident only reads.
-// A class outside 13 to 27 stores nothing.
+// Beyond 13 to 27 the general counter numbers a class, and a PDF string or a character
+// checks against its own kind (keeping the value before it); 0, 4, 5 and 36 store nothing.
 TEST(ParseIdent, UsesDeclarationsAndOtherTokens) {
     LexSession s;
-    ASSERT_EQ(
-        s.open("foo foo Foo foo foo bar bar bar foo 12 $ <\"p\"> 'c' #define D\nD D x x y y y"), 1);
+    ASSERT_EQ(s.open("foo foo Foo foo foo bar bar bar foo 12 $ <\"p\"> 'c' #define D\nD D x x "
+                     "y y y y y y <\"q\"> 'e'"),
+              1);
     const std::string mismatch = err(TPLEX_TYPE_MISMATCH), again = err(TPLEX_ALREADY_DECLARED);
     // clang-format off
     const std::tuple<int, int, std::string> calls[] = {  // declare, class, result
@@ -92,7 +94,11 @@ TEST(ParseIdent, UsesDeclarationsAndOtherTokens) {
     EXPECT_EQ(parse_ident(1, 13), tk_new_identifier);
     declarations.enabled = 1;
     EXPECT_EQ(ident(1, 20), "0 20:3");
-    EXPECT_EQ(ident(1, 4) + ident(0, 28) + ident(1, 13), mismatch + mismatch + "0 13:1");
+    const std::tuple<int, int, std::string> beyond[] = {
+        {1, 4, mismatch},  {1, 0, mismatch},  {0, 4, mismatch},  {1, 5, mismatch},
+        {0, 36, mismatch}, {1, 30, "0 30:4"}, {0, 33, "0 33:4"}, {0, 34, "0 34:4"}};
+    for (const auto &[declare, class_, result] : beyond)
+        EXPECT_EQ(ident(std::uint8_t(declare), std::uint8_t(class_)), result) << class_;
 }
 
 TEST(MakeLabel, DeclareAndCheck) {

@@ -30,29 +30,39 @@ TEST(Lexer, ResetEmptiesTheDictionaryButKeepsTheStorage) {
     sources.include_dir_count = 4;
     auto *const slots = dictionary.slots;
     lex_reset();
-    EXPECT_EQ(entry("DECLARED") + " " + entry("WINDOW"), "absent 9/117");
-    EXPECT_EQ(scanning.regions.depth + sources.include_dir_count + (dictionary.slots != slots), 0);
-    EXPECT_EQ(declarations.enabled * 10 + scanning.filter.push_back, 0)
-        << "the switch kept, no token given back";
+    EXPECT_EQ(entry("WINDOW"), "9/117");
+    EXPECT_EQ(entry("DECLARED"), "absent");  // and the slot looked up for the insert below
+    EXPECT_EQ(scanning.regions.depth, 0);
+    EXPECT_EQ(sources.include_dir_count, 0);
+    EXPECT_EQ(dictionary.slots, slots);
+    EXPECT_EQ(declarations.enabled, 0) << "the switch is the parser's";
+    EXPECT_EQ(scanning.filter.push_back, 0) << "no token given back";
     ASSERT_EQ(dict_insert(20, 1, "DECLARED"), 0);
     EXPECT_EQ(sc_lex_init(), 0);  // a second initialisation starts afresh as well
     EXPECT_EQ(entry("DECLARED"), "absent");
-    EXPECT_EQ(lex_free() + lex_free(), 0);
+    EXPECT_EQ(lex_free(), 0);
+    EXPECT_EQ(lex_free(), 0);
     EXPECT_EQ(sc_next_token(), TPLEX_NOT_INITIALISED);
 }
 
 TEST(Lexer, ExportsAreSafeWithoutState) {
     source_frame *frames = reinterpret_cast<source_frame *>(1);
     token_record *tok = nullptr;
-    EXPECT_EQ(lex_free() + sc_lex_setup(&tok, &frames, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(lex_free(), 0);
+    EXPECT_EQ(sc_lex_setup(&tok, &frames, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(frames, nullptr) << "no source stack before sc_lex_init";
     EXPECT_EQ(tok, &current_token);
-    EXPECT_EQ(dict_check() + sg_closesources(), 0);
+    EXPECT_EQ(dict_check(), 0);
+    EXPECT_EQ(sg_closesources(), 0);
     char name[] = "x", *names[] = {name};
-    for (status_code r :
-         {dict_extend("a", "b", "c", 0, 0, 0), sc_lex_init_defines(names, 1), open_source_file("x"),
-          rewind_input(), sc_next_token(), parse_ident(1, 20)})
-        EXPECT_EQ(r, TPLEX_NOT_INITIALISED);
+    const std::pair<const char *, status_code> calls[] = {
+        {"dict_extend", dict_extend("a", "b", "c", 0, 0, 0)},
+        {"sc_lex_init_defines", sc_lex_init_defines(names, 1)},
+        {"open_source_file", open_source_file("x")},
+        {"rewind_input", rewind_input()},
+        {"sc_next_token", sc_next_token()},
+        {"parse_ident", parse_ident(1, 20)}};
+    for (const auto &[call, r] : calls) EXPECT_EQ(r, TPLEX_NOT_INITIALISED) << call;
 }
 
 #ifndef _WIN32  // open files counted in /proc/self/fd
@@ -71,20 +81,29 @@ TEST(Lifecycle, LivesLeaveNothingOpen) {
     const int fds = open_fds();
     char debug[] = "debug", *names[] = {debug};
     for (int i = 0; i < 10; ++i) {  // lives of two passes each
-        EXPECT_EQ(sc_lex_init() + sc_lex_init_defines(names, 1) + sc_lex_init_file("main.src"), 1);
+        ASSERT_EQ(sc_lex_init(), 0);
+        ASSERT_EQ(sc_lex_init_defines(names, 1), 0);
+        ASSERT_EQ(sc_lex_init_file("main.src"), 1);
         for (int pass = 0; pass < 2; ++pass, rewind_input(), sc_lex_init_defines(names, 1))
             ASSERT_EQ(test::rest(), "id:IN_B pdf:pdf id:IN_A rw:0 n:10:10 id:Z eof") << i;
         dict_check();
-        EXPECT_EQ(sg_closesources() + lex_free(), 0);
+        EXPECT_EQ(sg_closesources(), 0);
+        EXPECT_EQ(lex_free(), 0);
     }
     EXPECT_EQ(open_fds(), fds);
-    ASSERT_EQ(sc_lex_init() + sc_lex_init() + sc_lex_init_file("main.src"), 1);  // no lex_free
+    ASSERT_EQ(sc_lex_init(), 0);
+    ASSERT_EQ(sc_lex_init(), 0);  // no lex_free between
+    ASSERT_EQ(sc_lex_init_file("main.src"), 1);
     ASSERT_EQ(test::next(), "id:IN_B");  // two includes deep
     EXPECT_EQ(open_fds(), fds + 3);
-    EXPECT_EQ(sg_closesources() + open_fds(), fds);
+    EXPECT_EQ(sg_closesources(), 0);
+    EXPECT_EQ(open_fds(), fds);
     EXPECT_EQ(rewind_input(), 1);
     EXPECT_EQ(test::rest(), "id:IN_B pdf:pdf id:IN_A rw:0 n:10:10 id:H id:Z eof");
-    EXPECT_EQ(sg_closesources() + lex_free() + lex_free() + open_fds(), fds);
+    EXPECT_EQ(sg_closesources(), 0);
+    EXPECT_EQ(lex_free(), 0);
+    EXPECT_EQ(lex_free(), 0);
+    EXPECT_EQ(open_fds(), fds);
 }
 #endif
 

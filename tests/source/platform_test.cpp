@@ -74,5 +74,49 @@ TEST(TextMode, Lines) {
     EXPECT_EQ(lines_of("first\nsecond\n", 100, "d/c"), "first\n|second\n");
 }
 
+// The NUL and 0xFF facts of each line read, joined by "|".
+std::string odd_facts(const std::string &bytes) {
+    std::FILE *file = platform::open_source(tmp.write("odd", bytes).c_str());
+    std::string facts;
+    std::vector<char> line(3 * block);
+    while (platform::read_line(file, line.data(), line.size()))
+        facts += std::to_string(sources.host.line_facts &
+                                (platform::line_has_nul | platform::line_has_end_byte)) +
+                 "|";
+    platform::close_source(file);
+    return facts;
+}
+
+// A NUL or a 0xFF is noted in its line wherever it stands: at each offset around the end of
+// the first block, in a line that crosses it, and in a last line with and without its line feed.
+TEST(TextMode, OddBytesNotedWhereverTheyStand) {
+    for (const char odd : {'\0', '\xFF'}) {
+        const std::string fact =
+            std::to_string(odd == 0 ? platform::line_has_nul : platform::line_has_end_byte);
+        for (std::size_t at = block - 20; at < block + 20; ++at) {
+            std::string bytes = "a\n" + std::string(block + 40, 'x') + "\nb\n";
+            bytes[at] = odd;
+            EXPECT_EQ(odd_facts(bytes), "0|" + fact + "|0|") << at;
+        }
+        EXPECT_EQ(odd_facts("A\nSTATE " + std::string(1, odd) + "B;"), "0|" + fact + "|");
+        EXPECT_EQ(odd_facts("A\nSTATE " + std::string(1, odd) + "B;\n"), "0|" + fact + "|");
+    }
+}
+
+// A cut line goes on in its stream's next read, also when another stream's cut line was
+// read in between (an #include inside a long line of a file that has one too).
+TEST(TextMode, CutLinesGoOnPerStream) {
+    std::FILE *a = platform::open_source(tmp.write("ca", std::string(6000, 'a') + "\n").c_str());
+    std::FILE *b = platform::open_source(tmp.write("cb", std::string(6000, 'b') + "\n").c_str());
+    std::string facts;
+    for (std::FILE *f : {a, b, b, a}) {
+        char line[5000];
+        EXPECT_TRUE(platform::read_line(f, line, sizeof line));
+        facts += std::to_string(sources.host.line_facts) + " ";
+    }
+    EXPECT_EQ(facts, "1 1 16 16 ");
+    platform::close_source(a), platform::close_source(b);
+}
+
 }  // namespace
 }  // namespace tplex

@@ -16,9 +16,10 @@ namespace fs = std::filesystem;
 
 namespace tplex::test {
 
-TempDir::TempDir() {
+TempDir::TempDir(const std::string &under) {
+    const fs::path base = under.empty() ? fs::temp_directory_path() : fs::absolute(under);
     std::random_device random;
-    do path = (fs::temp_directory_path() / ("tplex-test-" + std::to_string(random()))).string();
+    do path = (base / ("tplex-test-" + std::to_string(random()))).string();
     while (!fs::create_directory(path));
 }
 

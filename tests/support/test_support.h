@@ -23,9 +23,10 @@ inline constexpr const char host_line_end[] = "\n";
 #endif
 inline std::error_code ignored;  // failures in destructors, which must not throw
 
-// A fresh temporary folder, removed with its contents when the object goes.
+// A fresh temporary folder (in the system's, or in the folder under), removed
+// with its contents when the object goes.
 struct TempDir {
-    TempDir();
+    explicit TempDir(const std::string &under = "");
     ~TempDir() { std::filesystem::remove_all(path, ignored); }
     // Writes a file (bytes as given, folders on the way created); its full path.
     std::string write(const std::string &name, const std::string &bytes) const;

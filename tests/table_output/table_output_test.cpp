@@ -296,17 +296,28 @@ TEST_F(Output, WriteAndSeekFailures) {
     EXPECT_EQ(out.text(), "sg_TableOutput: File seek failed - error = -1\n");
 }
 
-// AbandonOutput deletes the file its OpenOutput made, never what the name is now.
+// AbandonOutput deletes the file its OpenOutput made, never what the name is now: also not
+// a file made under the name after a failed close let the stream go, on a file system that
+// gives it the same inode at once (the build tree's; /tmp may be a tmpfs, which never does).
 TEST_F(Output, AbandonDeletesOnlyTheFileItMade) {
-    const std::string moved = dir.path + "/moved";
+    const TempDir disk(".");
+    path = disk.path + "/out.tbl";
+    const std::string moved = disk.path + "/moved";
     const std::function<void()> none = [] {};
     const std::tuple<std::function<void()>, std::function<void()>, bool> cases[] = {
         {none, none, true},                                                          // its own file
         {[&] { ASSERT_EQ(symlink(moved.c_str(), path.c_str()), 0); }, none, false},  // a link
         {[&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, none, false},            // a FIFO
-        {none, [&] { std::rename(path.c_str(), moved.c_str()), dir.write("out.tbl", "new"); },
-         false}};  // a file that has taken the name since
-    for (int i = 0; i < 4; ++i) {
+        {none, [&] { std::rename(path.c_str(), moved.c_str()), disk.write("out.tbl", "new"); },
+         false},  // a file that has taken the name since
+        {none,
+         [&] {
+             WriteReference(nullptr, 0);  // never defined
+             ASSERT_EQ(CloseOutput(), TPLEX_OUT_UNDEFINED_REFERENCE);
+             std::remove(path.c_str()), disk.write("out.tbl", "new");
+         },
+         false}};
+    for (int i = 0; i < 5; ++i) {
         const auto &[before, after, deleted] = cases[i];
         before(), open(), WriteUInt8(1), after();
         EXPECT_EQ(AbandonOutput(0), TPLEX_OK);

@@ -136,7 +136,9 @@ expect 2 "^Run 'tplex check --help' for its usage" check -D 1x why.tpl
 
 # The pager on a terminal: one key turns a page, q ends the listing, Ctrl-C
 # ends the tool; the terminal's mode is as before either way.
-if command -v tmux >/dev/null && [ ! "$windows" ]; then
+# have PROGRAM WHAT: PROGRAM is installed; else WHAT is skipped, saying so by name.
+have() { command -v "$1" >/dev/null || { echo "SKIPPED: $2: $1 is not installed" && false; }; }
+if [ ! "$windows" ] && have tmux "the pager"; then
     for i in {1..30}; do echo "#define N$i"; done >names.tpl
     pager() {  # WANTED_ENTRIES KEY...: each key sent once the pager waits for it
         local t=(tmux -f /dev/null -S "$tmp/tmux") tty before n=0 key ok=
@@ -189,6 +191,7 @@ same table_sound.txt 0 table sound.tbl
 
 # runs STATUS WHAT COMMAND...: COMMAND exits with STATUS.
 runs() {
+    have "$3" "$2" || return 0
     "${@:3}" >/dev/null 2>&1
     local rc=$?
     [ "$rc" = "$1" ] || { failed=$((failed + 1)) && echo "FAILED: $2 (status $rc, wanted $1)"; }
@@ -227,9 +230,9 @@ if [ ! "$windows" ]; then
         "$(printf 'A %.0s' {1..3000})" >main.tpl
     printf 'STATE a;\n  ?x;\n' >sub/inc.tpl
     "$tool" check main.tpl >out.txt
-    HOME=$PWD vim -es -u NONE -i NONE -N -c 'cgetfile out.txt' -c 'redir! > list.txt' \
+    have vim "vim's quickfix list" && HOME=$PWD vim -es -u NONE -i NONE -N -c 'cgetfile out.txt' -c 'redir! > list.txt' \
         -c 'silent clist' -c 'redir END' -c 'qa!' </dev/null >/dev/null 2>&1
-    printf '%s\n' '' ' 1 sub/inc.tpl:2 col 3: error: Bad Character [0xd3470207]' \
+    ! command -v vim >/dev/null || printf '%s\n' '' ' 1 sub/inc.tpl:2 col 3: error: Bad Character [0xd3470207]' \
         ' 4 main.tpl:4 col 11: error: Too Many CONST Include Levels [0xd3470227]' \
         ' 7 main.tpl:5 col 3: error: Bad Character [0xd3470207]' \
         '10 main.tpl:3: warning: line longer than 4999 characters read in pieces: a token across a piece'"'"'s end is split in two' \
@@ -249,10 +252,10 @@ if [ ! "$windows" ]; then
     printf 'rule tpl\n  command = "%s" deps -I "inc dir" --target $out -o $out.d $in && touch $out\n' "$tool" >build.ninja
     printf '  depfile = $out.d\n  deps = gcc\nbuild n.tbl: tpl main.tpl\n' >>build.ninja
     runs 0 "make builds" make && runs 0 "make is then up to date" make -q
-    runs 0 "ninja builds" ninja && runs 0 "ninja is then up to date" grep -q "no work" <(ninja -n)
+    runs 0 "ninja builds" ninja && have ninja "ninja -n" && runs 0 "ninja is then up to date" grep -q "no work" <(ninja -n)
     touch "inc dir/b\$#.tpl"
     runs 1 "make -q: a file included two levels deep changed" make -q
-    runs 1 "ninja -n: a file included two levels deep changed" grep -q "no work" <(ninja -n)
+    have ninja "ninja -n" && runs 1 "ninja -n: a file included two levels deep changed" grep -q "no work" <(ninja -n)
     runs 0 "make rebuilds" make && runs 0 "make is then up to date" make -q
     printf 'STATE a;\n' >"inc dir/a.tpl" && rm "inc dir/b\$#.tpl"
     runs 0 "make builds after an include and its file are removed" make

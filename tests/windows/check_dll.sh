@@ -21,7 +21,7 @@ fail() { echo "FAIL: $*"; failed=1; }
 headers=$("$objdump" -p "$dll")
 case $("$objdump" -f "$dll") in  # 32-bit symbols carry a leading underscore
     *pei-i386*) bits=32 prefix=_ convention=" __cdecl" ;;
-    *pei-x86-64*) bits=64 prefix= convention="" ;;
+    *pei-x86-64*) bits=64 prefix='' convention="" ;;
     *) echo "FAIL: $dll is neither a 32-bit nor a 64-bit x86 Windows DLL"; exit 1 ;;
 esac
 
