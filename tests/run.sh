@@ -4,6 +4,7 @@
 #   tests/run.sh [all]      every step below, in this order
 #   tests/run.sh lint       layers, README's word tables, clang-format, clang-tidy
 #   tests/run.sh plain      the plain build and its tests
+#   tests/run.sh clang      the same built with clang (warnings as errors there too)
 #   tests/run.sh sanitize   the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   tests/run.sh windows    the Windows builds under Wine (TPLEX_NO_32BIT=1 takes
 #                           the 64-bit path on any host)
@@ -120,6 +121,12 @@ lint() {
     return "$status"
 }
 
+# The same build with clang: its warnings differ from gcc's, and -Werror holds there too.
+clang_build_and_test() {
+    need_packages clang
+    CC=clang CXX=clang++ build_and_test clang
+}
+
 fuzz_targets() {
     need_packages clang libclang-rt-14-dev
     bash "$root/fuzz/run.sh" "${TPLEX_FUZZ_SECONDS:-60}"
@@ -131,16 +138,18 @@ what=${1:-all}
 case "$what" in
     lint)     lint ;;
     plain)    build_and_test plain ;;
+    clang)    clang_build_and_test ;;
     sanitize) build_and_test sanitize -DTPLEX_SANITIZE=ON ;;
     windows)  windows_build_and_test ;;
     fuzz)     fuzz_targets ;;
     all)
         lint
         build_and_test plain
+        clang_build_and_test
         build_and_test sanitize -DTPLEX_SANITIZE=ON
         windows_build_and_test
         fuzz_targets
         ;;
-    *) echo "usage: tests/run.sh [all|lint|plain|sanitize|windows|fuzz]" >&2; exit 2 ;;
+    *) echo "usage: tests/run.sh [all|lint|plain|clang|sanitize|windows|fuzz]" >&2; exit 2 ;;
 esac
 echo "== all tests passed"

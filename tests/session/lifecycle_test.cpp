@@ -30,7 +30,8 @@ TEST(Lexer, ResetEmptiesTheDictionaryButKeepsTheStorage) {
     sources.include_dir_count = 4;
     auto *const slots = dictionary.slots;
     lex_reset();
-    EXPECT_EQ(entry("DECLARED") + " " + entry("WINDOW"), "absent 9/117");
+    const std::string window = entry("WINDOW");  // DECLARED looked up last, for the insert
+    EXPECT_EQ(entry("DECLARED") + " " + window, "absent 9/117");
     EXPECT_EQ(scanning.regions.depth + sources.include_dir_count + (dictionary.slots != slots), 0);
     EXPECT_EQ(declarations.enabled * 10 + scanning.filter.push_back, 0)
         << "the switch kept, no token given back";
