@@ -22,6 +22,9 @@ public:
     // The rule "TARGET: MAIN INCLUDED...", then an empty rule for each
     // included file, every path escaped for make.
     std::string make_rule(const std::string &target) const;
+    // The first path (the target's or a file's) that holds a tab or a line
+    // feed, which no make rule can: empty when there is none.
+    std::string unwritable(const std::string &target) const;
 
 private:
     std::vector<std::string> files_;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "commands.h"
+#include "report.h"
 #include "tplex/services.h"
 
 namespace tplex::tool {
@@ -51,7 +52,13 @@ void Expansion::add(const token_record &token, const std::string &file, unsigned
     static char spelled[TPLEX_SPELLING_SIZE];
     std::size_t n = tplex_spell_token(&token, spelled, sizeof spelled);
     if (n >= sizeof spelled) n = sizeof spelled - 1;
-    const std::string_view text(spelled, n);
+    // In a string, a PDF string or a character, a comment bracket arrives
+    // as one code: it is written as the bracket it reads back from.
+    const bool quoted_kind =
+        token.kind == tk_string || token.kind == tk_pdf_string || token.kind == tk_char;
+    const std::string bracketed = quoted_kind ? with_comment_brackets(std::string(spelled, n)) : "";
+    if (quoted_kind) n = bracketed.size();
+    const std::string_view text = quoted_kind ? std::string_view(bracketed) : std::string_view(spelled, n);
     // A string may hold line feeds: it starts that many lines before its end.
     const auto feeds = static_cast<unsigned long>(std::count(text.begin(), text.end(), '\n'));
     go_to(file, line > feeds ? line - feeds : 1);

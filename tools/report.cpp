@@ -207,6 +207,18 @@ std::string terminal_safe(const std::string &text) {
     return out;
 }
 
+std::string with_comment_brackets(const std::string &text) {
+    std::string out;
+    for (const char c : text) {
+        const char *bracket = c == '\xFD' ? "//" : c == '\xFB' ? "/*" : c == '\xFC' ? "*/" : nullptr;
+        if (bracket != nullptr && (out.empty() || (out.back() != '/' && out.back() != '*')))
+            out += bracket;
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::string display_path(std::string path) {
 #ifndef _WIN32
     for (char &c : path)

@@ -82,6 +82,12 @@ inline bool is_word_char(char c) {
 // no source line can drive the terminal it is shown on.
 std::string terminal_safe(const std::string &text);
 
+// Text of a string, PDF string or character literal with the codes that
+// "//", "/*" and "*/" arrive as there (0xFD, 0xFB, 0xFC) written as those
+// brackets again, so that it reads back the same: a code after a '/' or a
+// '*' stays as it is (the bracket would pair with that character instead).
+std::string with_comment_brackets(const std::string &text);
+
 // "0xd3470207": a status code as lower-case hexadecimal.
 std::string hex_code(status_code code);
 

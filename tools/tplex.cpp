@@ -358,27 +358,35 @@ void report_stuck(const std::string &file, unsigned long line) {
                  program, terminal_safe(display_path(file)).c_str(), line, stuck_limit);
 }
 
+// The warnings kept of each kind; the rest are only counted, so a source of
+// a million NUL bytes costs no more memory than one of a hundred.
+constexpr std::size_t warnings_kept_per_kind = 100;
+
 // What the language lets pass without a failure but is nearly always a
-// mistake: block comments that run past the end of a file (noted as they
-// happen) and regions still open at the end of input.
+// mistake: block comments and strings that run past the end of a file
+// (noted as they happen) and regions still open at the end of input; and
+// what the lexer cut or dropped (the losses).
 class Warnings {
 public:
-    Warnings() : comments_seen_(tplex_comments_past_file_end(nullptr, nullptr)) {}
+    Warnings()
+        : comments_seen_(tplex_comments_past_file_end(nullptr, nullptr)),
+          strings_seen_(tplex_strings_past_file_end(nullptr, nullptr)) {}
 
     // After each sc_next_token.
     void poll() {
         tplex_place ended;
         std::uint32_t opened_line = 0;
         for (const Loss &loss : losses_.poll()) add_loss(loss);
-        const std::uint32_t seen = tplex_comments_past_file_end(&ended, &opened_line);
-        if (seen == comments_seen_) return;
-        comments_seen_ = seen;
-        if (opened_line != 0)
-            add(ended.path, opened_line,
-                "/* comment opened here is still open at the end of the file (line " +
-                    std::to_string(ended.line) + ")");
-        else
-            add(ended.path, ended.line, "/* comment still open at the end of the file");
+        std::uint32_t seen = tplex_comments_past_file_end(&ended, &opened_line);
+        if (seen != comments_seen_) {
+            comments_seen_ = seen;
+            add_past_end(kind_comment, "/* comment", ended, opened_line);
+        }
+        seen = tplex_strings_past_file_end(&ended, &opened_line);
+        if (seen != strings_seen_) {
+            strings_seen_ = seen;
+            add_past_end(kind_string, "string", ended, opened_line);
+        }
     }
 
     // At the end of input.
@@ -386,7 +394,7 @@ public:
         std::vector<tplex_place> places(static_cast<std::size_t>(tplex_open_regions(nullptr, 0)));
         tplex_open_regions(places.data(), static_cast<std::int32_t>(places.size()));
         for (const tplex_place &p : places)
-            add(p.path, p.line, "#ifdef/#ifndef region still open at the end of input");
+            add(kind_region, p.path, p.line, "#ifdef/#ifndef region still open at the end of input");
     }
 
     struct Warning {
@@ -395,25 +403,58 @@ public:
         std::string what;
     };
     const std::vector<Warning> &lines() const { return lines_; }
+    // The warnings past the first warnings_kept_per_kind of their kind.
+    unsigned long hidden() const { return hidden_; }
+    unsigned long count() const { return static_cast<unsigned long>(lines_.size()) + hidden_; }
     // A read error ended a file early: an I/O error, not a warning.
     const std::vector<std::string> &read_errors() const { return read_errors_; }
 
 private:
-    void add(const char *path, unsigned long line, const std::string &what) {
-        lines_.push_back({path, line, what});
+    enum { kind_comment = tplex_loss_kinds, kind_string, kind_region, kinds };
+    void add(int kind, const char *path, unsigned long line, const std::string &what) {
+        if (++counts_[kind] <= warnings_kept_per_kind)
+            lines_.push_back({path, line, what});
+        else
+            ++hidden_;
+    }
+    // A block comment or a string still open where a file ended: where it
+    // began, when that was in the same file, else where the file ended.
+    void add_past_end(int kind, const char *what, const tplex_place &ended,
+                      std::uint32_t opened_line) {
+        if (opened_line != 0)
+            add(kind, ended.path, opened_line,
+                std::string(what) + " opened here is still open at the end of the file (line " +
+                    std::to_string(ended.line) + ")");
+        else
+            add(kind, ended.path, ended.line,
+                std::string(what) + " still open at the end of the file");
     }
     void add_loss(const Loss &loss) {
         if (loss.kind == tplex_loss_read_error)
             read_errors_.push_back(read_error_text(loss));
         else
-            add(loss.place.path, loss.place.line, loss_text(loss));
+            add(loss.kind, loss.place.path, loss.place.line, loss_text(loss));
     }
 
     LossWatch losses_;
     std::vector<std::string> read_errors_;
-    std::uint32_t comments_seen_;
+    std::uint32_t comments_seen_, strings_seen_;
     std::vector<Warning> lines_;
+    std::size_t counts_[kinds] = {};
+    unsigned long hidden_ = 0;
 };
+
+// Prints the warnings kept, then the count of those that were not: on out,
+// or with JSON lines on standard error.
+void print_warnings(const Warnings &w, FailureStyle style, std::FILE *out) {
+    for (const auto &line : w.lines()) print_warning(line.file, line.line, line.what, style, out);
+    if (w.hidden() == 0) return;
+    std::FILE *note = style == FailureStyle::json ? stderr : out;
+    std::fflush(out);
+    std::fprintf(note, "%s%lu more warning%s not shown (the first %lu of each kind are)\n",
+                 note == stdout ? "... " : "tplex: ", w.hidden(), w.hidden() == 1 ? "" : "s",
+                 static_cast<unsigned long>(warnings_kept_per_kind));
+}
 
 // Failures printed up to the --max-failures limit; the rest only counted.
 class FailureLog {
@@ -485,7 +526,7 @@ void print_hidden_on_stderr(const FailureLog &log) {
 // warnings on standard error, then lexing_status.
 int finish_on_stderr(const FailureLog &log, const Warnings &warnings, FailureStyle style) {
     print_hidden_on_stderr(log);
-    for (const auto &w : warnings.lines()) print_warning(w.file, w.line, w.what, style, stderr);
+    print_warnings(warnings, style, stderr);
     return lexing_status(log, warnings);
 }
 
@@ -496,6 +537,8 @@ int finish_on_stderr(const FailureLog &log, const Warnings &warnings, FailureSty
 std::string token_text(const token_record &t) {
     if (t.kind == tk_operator) return operator_spelling(t.value);
     if (t.kind == tk_end_of_input) return "";
+    if (t.kind == tk_string || t.kind == tk_pdf_string || t.kind == tk_char)
+        return with_comment_brackets(t.text);
     return t.text;
 }
 
@@ -579,18 +622,17 @@ int run_check(const Options &opt) {
     lex_and_display(session, log, warnings, style);
     // The end of a pass, as the parser ends it.
     if (dict_check() < 0) log.add_unprinted();
-    const std::size_t warned = warnings.lines().size();
+    const unsigned long warned = warnings.count();
     const bool classic = style == FailureStyle::classic;
     if (warned > 0 && classic) std::printf("\n");
-    for (const auto &w : warnings.lines()) print_warning(w.file, w.line, w.what, style, stdout);
+    print_warnings(warnings, style, stdout);
     // With --json, standard output carries the JSON lines only.
     std::FILE *summary = style == FailureStyle::json ? stderr : stdout;
     if (summary == stderr) std::fflush(stdout);
     std::fprintf(summary, "%s%s: %lu failure%s", classic ? "\n" : "",
                  display_path(opt.file).c_str(), log.count(), log.count() == 1 ? "" : "s");
     if (warned > 0)
-        std::fprintf(summary, ", %lu warning%s", static_cast<unsigned long>(warned),
-                     warned == 1 ? "" : "s");
+        std::fprintf(summary, ", %lu warning%s", warned, warned == 1 ? "" : "s");
     std::fprintf(summary, "\n");
     const int lexed = lexing_status(log, warnings);
     return lexed == exit_clean && opt.strict && warned > 0 ? exit_failures : lexed;
@@ -604,8 +646,8 @@ int run_dict(const Options &opt) {
     Warnings warnings;
     const FailureStyle style = style_of(opt);
     lex_and_display(session, log, warnings, style);
-    if (!warnings.lines().empty() && style == FailureStyle::classic) std::printf("\n");
-    for (const auto &w : warnings.lines()) print_warning(w.file, w.line, w.what, style, stdout);
+    if (warnings.count() > 0 && style == FailureStyle::classic) std::printf("\n");
+    print_warnings(warnings, style, stdout);
     // The listing waits for a key every ten lines only where someone sees
     // its prompt and can press one: a prompt in a file or a pipe is noise,
     // and a wait on a terminal whose output goes elsewhere looks like a hang.
@@ -647,14 +689,20 @@ int run_deps(const Options &opt) {
                      program, TPLEX_OPENED_FILES);
         return exit_usage;
     }
-    const std::string rule =
-        deps.make_rule(opt.target.empty() ? default_target(opt.file) : opt.target);
+    const std::string target = opt.target.empty() ? default_target(opt.file) : opt.target;
+    const std::string bad = deps.unwritable(target);
+    if (!bad.empty()) {
+        std::fprintf(stderr, "%s: no rule: %s holds a tab or a line feed, which make cannot read\n",
+                     program, quoted(bad).c_str());
+        return exit_usage;
+    }
+    const std::string rule = deps.make_rule(target);
     if (opt.output.empty()) {
         std::fputs(rule.c_str(), stdout);
     } else {
         const std::string failed = write_whole(opt.output, rule);
         if (!failed.empty()) {
-            std::fprintf(stderr, "%s: %s\n", program, failed.c_str());
+            std::fprintf(stderr, "%s: %s\n", program, terminal_safe(failed).c_str());
             return exit_usage;
         }
     }
