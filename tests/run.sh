@@ -132,7 +132,7 @@ fuzz_targets() {
     bash "$root/fuzz/run.sh" "${TPLEX_FUZZ_SECONDS:-60}"
 }
 
-need_packages cmake g++ make libgtest-dev pkg-config file tmux vim ninja-build  # tmux, vim, make, ninja: the tool's integrations
+need_packages cmake g++ make libgtest-dev pkg-config file vim ninja-build nodejs  # vim, make, ninja, node: the tool's integrations
 
 what=${1:-all}
 case "$what" in

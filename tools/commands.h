@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tplex/lexer.h"
@@ -42,7 +43,9 @@ std::string write_whole(const std::string &path, const std::string &text);
 // line jumps.
 class Expansion {
 public:
-    explicit Expansion(const std::string &main_file) : file_(main_file) {}
+    // On a terminal, the text is written terminal-safe.
+    Expansion(const std::string &main_file, bool terminal)
+        : file_(main_file), terminal_(terminal) {}
     // The token in the record, delivered where file and line (true) end it.
     void add(const token_record &token, const std::string &file, unsigned long line);
     // Ends the last line.
@@ -50,7 +53,9 @@ public:
 
 private:
     void go_to(const std::string &file, unsigned long line);
+    void write(std::string_view text) const;
     std::string file_;  // where the output line stands
+    bool terminal_;
     unsigned long line_ = 1;
     std::size_t column_ = 0;      // characters on the output line so far
     bool marker_needed_ = false;  // the output line no longer matches line_

@@ -59,7 +59,8 @@ std::string DependencyList::make_rule(const std::string &target) const {
     rule += "\n";
     // An empty rule for each included file: when one is deleted along with
     // its #include, make does not stop for want of it.
-    for (std::size_t i = 1; i < files_.size(); ++i) rule += "\n" + make_escaped(files_[i], true) + ":\n";
+    for (std::size_t i = 1; i < files_.size(); ++i)
+        rule += "\n" + make_escaped(files_[i], true) + ":\n";
     return rule;
 }
 

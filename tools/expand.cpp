@@ -24,13 +24,20 @@ constexpr std::size_t output_line_max = 4900;
 
 }  // namespace
 
+void Expansion::write(std::string_view text) const {
+    if (terminal_)
+        std::fputs(terminal_safe_lines(std::string(text)).c_str(), stdout);
+    else
+        std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 void Expansion::go_to(const std::string &file, unsigned long line) {
     if (file == file_ && line == line_ && !(marker_needed_ && column_ == 0)) return;
     if (!marker_needed_ && file == file_ && line > line_ && line - line_ <= blank_lines_max) {
         for (; line_ < line; ++line_) std::fputc('\n', stdout);
     } else {
         if (column_ > 0) std::fputc('\n', stdout);
-        std::printf("// %s:%lu\n", file.c_str(), line);
+        write("// " + file + ":" + std::to_string(line) + "\n");
     }
     file_ = file;
     line_ = line;
@@ -58,7 +65,8 @@ void Expansion::add(const token_record &token, const std::string &file, unsigned
         token.kind == tk_string || token.kind == tk_pdf_string || token.kind == tk_char;
     const std::string bracketed = quoted_kind ? with_comment_brackets(std::string(spelled, n)) : "";
     if (quoted_kind) n = bracketed.size();
-    const std::string_view text = quoted_kind ? std::string_view(bracketed) : std::string_view(spelled, n);
+    const std::string_view text =
+        quoted_kind ? std::string_view(bracketed) : std::string_view(spelled, n);
     // A string may hold line feeds: it starts that many lines before its end.
     const auto feeds = static_cast<unsigned long>(std::count(text.begin(), text.end(), '\n'));
     go_to(file, line > feeds ? line - feeds : 1);
@@ -69,7 +77,7 @@ void Expansion::add(const token_record &token, const std::string &file, unsigned
         marker_needed_ = true;  // the lines below are one further down than the source's
     }
     if (column_ > 0) std::fputc(' ', stdout), ++column_;
-    std::fwrite(text.data(), 1, n, stdout);
+    write(text);
     const std::size_t last_feed = text.rfind('\n');
     column_ = last_feed == std::string_view::npos ? column_ + n : n - last_feed - 1;
     line_ += feeds;

@@ -124,7 +124,7 @@ void print_general_usage(std::FILE *out) {
 }
 
 int usage_error(const char *command, const std::string &what) {
-    std::fprintf(stderr, "%s: %s\n", program, what.c_str());
+    std::fprintf(stderr, "%s: %s\n", program, terminal_safe(what).c_str());
     if (command != nullptr)
         std::fprintf(stderr, "Run '%s %s --help' for its usage.\n", program, command);
     else
@@ -308,10 +308,11 @@ private:
         const Diagnostic d = diagnostic_of(code);
         const std::string library = hex_code(code) + ": " + d.message;
         if (reason.empty())
-            std::fprintf(stderr, "%s: %s: %s\n", program, what.c_str(), d.message.c_str());
+            std::fprintf(stderr, "%s: %s: %s\n", program, terminal_safe(what).c_str(),
+                         d.message.c_str());
         else
-            std::fprintf(stderr, "%s: %s: %s (%s)\n", program, what.c_str(), reason.c_str(),
-                         library.c_str());
+            std::fprintf(stderr, "%s: %s: %s (%s)\n", program, terminal_safe(what).c_str(),
+                         reason.c_str(), library.c_str());
         return exit_usage;
     }
 
@@ -394,7 +395,8 @@ public:
         std::vector<tplex_place> places(static_cast<std::size_t>(tplex_open_regions(nullptr, 0)));
         tplex_open_regions(places.data(), static_cast<std::int32_t>(places.size()));
         for (const tplex_place &p : places)
-            add(kind_region, p.path, p.line, "#ifdef/#ifndef region still open at the end of input");
+            add(kind_region, p.path, p.line,
+                "#ifdef/#ifndef region still open at the end of input");
     }
 
     struct Warning {
@@ -553,8 +555,8 @@ void print_token(const Session &s, bool json) {
                     has_value ? std::to_string(t.value).c_str() : "null",
                     json_string(token_text(t)).c_str());
     } else {
-        std::printf("%s:%lu: %-15s %11s %s\n", file.c_str(), s.line(), kind_name(t.kind).c_str(),
-                    has_value ? std::to_string(t.value).c_str() : "-",
+        std::printf("%s:%lu: %-15s %11s %s\n", terminal_safe(file).c_str(), s.line(),
+                    kind_name(t.kind).c_str(), has_value ? std::to_string(t.value).c_str() : "-",
                     quoted(token_text(t)).c_str());
     }
 }
@@ -567,7 +569,7 @@ void print_failure(const Diagnostic &d, status_code code, bool json) {
                     json_string(d.message).c_str(), json_string(d.source).c_str(),
                     d.cause.empty() ? "" : (",\"cause\":" + json_string(d.cause)).c_str());
     } else {
-        std::printf("%s:%ld: %-15s %11s %s%s\n", file.c_str(), d.line, "FAILURE",
+        std::printf("%s:%ld: %-15s %11s %s%s\n", terminal_safe(file).c_str(), d.line, "FAILURE",
                     hex_code(code).c_str(), quoted(d.message).c_str(),
                     d.cause.empty() ? "" : (": " + d.cause).c_str());
     }
@@ -630,9 +632,9 @@ int run_check(const Options &opt) {
     std::FILE *summary = style == FailureStyle::json ? stderr : stdout;
     if (summary == stderr) std::fflush(stdout);
     std::fprintf(summary, "%s%s: %lu failure%s", classic ? "\n" : "",
-                 display_path(opt.file).c_str(), log.count(), log.count() == 1 ? "" : "s");
-    if (warned > 0)
-        std::fprintf(summary, ", %lu warning%s", warned, warned == 1 ? "" : "s");
+                 terminal_safe(display_path(opt.file)).c_str(), log.count(),
+                 log.count() == 1 ? "" : "s");
+    if (warned > 0) std::fprintf(summary, ", %lu warning%s", warned, warned == 1 ? "" : "s");
     std::fprintf(summary, "\n");
     const int lexed = lexing_status(log, warnings);
     return lexed == exit_clean && opt.strict && warned > 0 ? exit_failures : lexed;
@@ -698,7 +700,7 @@ int run_deps(const Options &opt) {
     }
     const std::string rule = deps.make_rule(target);
     if (opt.output.empty()) {
-        std::fputs(rule.c_str(), stdout);
+        std::fputs(tool_isatty(1) != 0 ? terminal_safe_lines(rule).c_str() : rule.c_str(), stdout);
     } else {
         const std::string failed = write_whole(opt.output, rule);
         if (!failed.empty()) {
@@ -713,7 +715,7 @@ int run_expand(const Options &opt) {
     Session session;
     const int status = session.open(opt);
     if (status >= 0) return status;
-    Expansion text(display_path(opt.file));
+    Expansion text(display_path(opt.file), tool_isatty(1) != 0);
     const int lexed = lex_reporting_on_stderr(session, opt, [&](const Session &s) {
         if (s.token().kind != tk_end_of_input)
             text.add(s.token(), display_path(s.file()), s.line());
@@ -738,10 +740,11 @@ bool read_file(std::FILE *file, std::vector<std::uint8_t> &data) {
 int run_table(const Options &opt) {
     // A file that cannot be opened is an I/O error (2), not a damaged table.
     const char *path = opt.file.c_str();
+    const std::string shown = terminal_safe(opt.file);
     const std::string reason = open_failure_reason(opt.file);
     std::FILE *file = reason.empty() ? std::fopen(path, "rb") : nullptr;
     if (file == nullptr) {
-        std::fprintf(stderr, "%s: cannot open %s: %s\n", program, path,
+        std::fprintf(stderr, "%s: cannot open %s: %s\n", program, shown.c_str(),
                      reason.empty() ? std::strerror(errno) : reason.c_str());
         return exit_usage;
     }
@@ -749,16 +752,16 @@ int run_table(const Options &opt) {
     const bool read = read_file(file, data);
     std::fclose(file);
     if (!read) {
-        std::fprintf(stderr, "tplex table: cannot read '%s'\n", path);
+        std::fprintf(stderr, "tplex table: cannot read '%s'\n", shown.c_str());
         return exit_failures;
     }
     table_check check{};
     const bool sound = CheckTable(data.data(), data.size(), &check) != 0;
     if (sound) {
-        std::printf("file: %s\n", path);
+        std::printf("file: %s\n", shown.c_str());
         print_table_summary(check, stdout);
     } else {
-        std::fprintf(stderr, "tplex table: %s: %s\n", path, check.error);
+        std::fprintf(stderr, "tplex table: %s: %s\n", shown.c_str(), check.error);
     }
     ReleaseTableCheck(&check);
     return sound ? exit_clean : exit_failures;

@@ -107,15 +107,16 @@ std::string body_token_cause(const token_record *t) {
     const std::string text = t->text;
     std::string what;
     if (t->kind == tk_char)
-        return "'" + text + "' is a character literal: a #define body holds one only as its first "
+        return "'" + text +
+               "' is a character literal: a #define body holds one only as its first "
                "token";
     if (t->kind == tk_hash_definition)
         what = text + " is a name defined without a body";
     else if (t->kind == tk_hash_word)
         what = text + " is a hash word";
     else if (t->kind == tk_undeclared || (t->kind >= tk_first_class && t->kind <= tk_last_class))
-        what = text + " is a name the parser declared or used (kind " + std::to_string(t->kind) +
-               ")";
+        what =
+            text + " is a name the parser declared or used (kind " + std::to_string(t->kind) + ")";
     return what.empty() ? allowed : what + ": " + allowed;
 }
 
