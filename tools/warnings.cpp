@@ -100,7 +100,7 @@ std::string hash_word_cause(const Diagnostic &d) {
 
 // 0xD3470236: the token a #define body cannot hold, from the record.
 std::string body_token_cause(const token_record *t) {
-    const std::string allowed =
+    std::string allowed =
         "a #define body holds numbers, strings, PDF strings, reserved words, operators and "
         "names not yet declared or defined";
     if (t == nullptr) return allowed;
