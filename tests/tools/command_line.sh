@@ -332,7 +332,7 @@ part_deps() {
         make -s -j4 -f Same.mk && diff -q <(printf 'a.tbl: \\\n a.tpl \\\n inc\\ dir/c\\ d.tpl\n\ninc\\ dir/c\\ d.tpl:\n') same.d ||
             { fail "four tplex deps -o same.d at once (round $i)" && break; }
     done
-    [ "$(ls)" = "$(ls | grep -v 'same\.d\.')" ] || fail "temporary files left beside same.d"
+    compgen -G 'same.d.*' >/dev/null && fail "temporary files left beside same.d"
 }
 
 # README's snippets as printed: the VS Code problem matcher, applied with
