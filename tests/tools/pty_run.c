@@ -55,7 +55,9 @@ static int run_child(const char *slave, char **argv) {
 int main(int argc, char **argv) {
     int steps = 1, pty = posix_openpt(O_RDWR | O_NOCTTY);
     while (steps + 1 < argc && strcmp(argv[steps], "--") != 0) steps += 2;
-    if (steps + 1 >= argc || pty < 0 || grantpt(pty) != 0 || unlockpt(pty) != 0) return 2;
+    if (steps + 1 >= argc) return 2;
+    if (pty < 0 || grantpt(pty) != 0 || unlockpt(pty) != 0)
+        return perror("pty_run: no pseudo-terminal (is devpts mounted on /dev/pts?)"), 2;
     const char *slave = ptsname(pty);
     pid_t child = fork();
     if (child == 0) {
