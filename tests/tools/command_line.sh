@@ -75,7 +75,7 @@ part_usage() {
     expect 2 "^tplex: cannot open nowhere.tpl: not found $no_dirs" check nowhere.tpl
     expect 2 "^tplex: cannot open include: is a directory $no_dirs" tokens include
     expect 2 "^tplex: cannot open -: not found; standard input is not read" check -
-    expect 2 '^tplex: cannot open \\x1b\]0;T\\x07.tpl: not found' check $'\e]0;T\a.tpl'
+    [ "$windows" ] || expect 2 '^tplex: cannot open \\x1b\]0;T\\x07.tpl: not found' check $'\e]0;T\a.tpl'
     long=$(printf 'x%.0s' {1..196}).tpl
     expect 2 "^tplex: cannot open $long: the name is longer than the 199 characters" check "$long"
     if [ "$windows" ]; then  # "/x" is absolute on a POSIX host only; a drive path on Windows
@@ -200,7 +200,7 @@ part_terminal() {
         local out
         out=$("$pty_run" "${@:3}" -- "$tool" dict names.tpl)
         [ "$(grep -c 'Hash Definition' <<<"$out")" = "$1" ] && grep -q "^\[pty_run: $2, mode kept\]" <<<"$out" ||
-            fail "the pager, keys ${*:4}: $(tail -n 3 <<<"$out")"
+            fail "the pager (text, keys: ${*:3}): $(tail -n 3 <<<"$out")"
     }
     pager 19 'exit 0' 'Press a key' x 'Press a key' q
     pager 9 'signal 2' 'Press a key' $'\003'
