@@ -49,7 +49,10 @@ static int run_child(const char *slave, char **argv) {
     printf("\n[pty_run: %s %d, mode %s]\n", WIFSIGNALED(status) ? "signal" : "exit",
            WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status), kept ? "kept" : "changed");
     fflush(stdout);
-    return 0;
+    // Closing the terminal now could drop that line before it is read (the
+    // reader takes the close first): the line feed that acknowledges it.
+    char ack;
+    return read(0, &ack, 1) == 1 ? 0 : 2;
 }
 
 int main(int argc, char **argv) {
@@ -69,7 +72,8 @@ int main(int argc, char **argv) {
     int ok = child > 0;
     for (int i = 1; ok && i < steps; i += 2)
         ok = wait_for(pty, argv[i], &from) && write(pty, argv[i + 1], strlen(argv[i + 1])) >= 0;
-    ok = ok && wait_for(pty, "[pty_run: ", &from) && wait_for(pty, "]", &from);
+    ok = ok && wait_for(pty, "[pty_run: ", &from) && wait_for(pty, "]", &from) &&
+         write(pty, "\n", 1) == 1;
     fwrite(seen, 1, seen_len, stdout);
     int status = 1;
     if (child > 0) waitpid(child, &status, 0);
