@@ -309,7 +309,9 @@ part_deps() {
     printf '  depfile = $out.d\n  deps = gcc\nbuild n.tbl: tpl main.tpl\n' >>build.ninja
     runs 0 "make builds" make && runs 0 "make is then up to date" make -q
     runs 0 "ninja builds" ninja && runs 0 "ninja is then up to date" grep -q "no work" <(ninja -n)
-    touch "inc dir/$b"
+    # A file's time has the clock's coarse grain: sources and tables are set
+    # back, so the file touched now is newer than the tables for certain.
+    touch -d 2001-01-01 main.tpl "inc dir/"*.tpl && touch -d 2002-01-01 out.tbl n.tbl && touch "inc dir/$b"
     runs 1 "make -q: a file included two levels deep changed" make -q
     runs 1 "ninja -n: a file included two levels deep changed" grep -q "no work" <(ninja -n)
     runs 0 "make rebuilds" make && runs 0 "make is then up to date" make -q
@@ -371,6 +373,8 @@ EOF
         up_to_date() { if [ $kind = make ]; then make -q; else ninja -n | grep -q 'no work'; fi; }
         PATH=$tmp/bin:$PATH runs 0 "README's $kind fragment builds" $kind
         [ -f protocols/q931.tbl ] && up_to_date || fail "README's $kind fragment: not built, or not up to date"
+        find . -name '*.tpl' -exec touch -d 2001-01-01 {} + && touch -d 2002-01-01 ./*.tbl protocols/*.tbl
+        up_to_date || fail "README's $kind fragment: tables set back are not up to date"
         touch include/q931.tpl  # included by the table in protocols/ alone
         up_to_date && fail "README's $kind fragment: a change to an included file is not seen"
         PATH=$tmp/bin:$PATH runs 0 "README's $kind fragment rebuilds" $kind
