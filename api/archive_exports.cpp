@@ -44,6 +44,10 @@ uint32_t tplex_comments_past_file_end(tplex_place *ended, uint32_t *opened_line)
     return tplex::comments_past_file_end(ended, opened_line);
 }
 
+uint32_t tplex_strings_past_file_end(tplex_place *ended, uint32_t *opened_line) {
+    return tplex::strings_past_file_end(ended, opened_line);
+}
+
 uint32_t tplex_losses(int32_t kind, tplex_place *last) {
     return tplex::losses_of(kind, last);
 }

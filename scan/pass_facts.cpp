@@ -55,24 +55,47 @@ void note_region_opened() {
     }
 }
 
-void note_block_comment_opened(bool in_body) {
-    auto &c = scanning.facts.comment;
+namespace {
+
+void note_span_opened(open_span &c, bool in_body) {
     c.open = true;
     c.counted = false;
-    // A comment inside a pending body has no line of a file.
+    // A span inside a pending body has no line of a file.
     const source_frame *f = in_body ? nullptr : current_source_frame();
     c.depth = f != nullptr ? sources.depth : std::int16_t{0};
     c.line = f != nullptr ? frame_true_position(*f, 0).line : 0u;
 }
 
-void note_file_end(const source_frame &f) {
-    auto &c = scanning.facts.comment;
+void note_span_at_file_end(open_span &c, const source_frame &f) {
     if (!c.open || c.counted) return;
     c.counted = true;
     ++c.past_end;
     copy_place(c.ended, f);
     const bool began_here = c.depth >= 1 && &sources.frames[c.depth] == &f;
     c.opened_line = began_here ? c.line : 0u;
+}
+
+std::uint32_t spans_past_file_end(const open_span &c, tplex_place *ended,
+                                  std::uint32_t *opened_line) {
+    if (ended != nullptr) *ended = c.ended;
+    if (opened_line != nullptr) *opened_line = c.opened_line;
+    return c.past_end;
+}
+
+}  // namespace
+
+void note_block_comment_opened(bool in_body) {
+    note_span_opened(scanning.facts.comment, in_body);
+}
+
+void note_string_opened(bool in_body) {
+    note_span_opened(scanning.facts.string, in_body);
+}
+
+void note_file_end(const source_frame &f) {
+    note_span_at_file_end(scanning.facts.comment, f);
+    // A string open at the end of the main file fails (no file goes on).
+    if (sources.depth > 1) note_span_at_file_end(scanning.facts.string, f);
 }
 
 std::int32_t open_regions(tplex_place *places, std::int32_t capacity) {
@@ -83,10 +106,11 @@ std::int32_t open_regions(tplex_place *places, std::int32_t capacity) {
 }
 
 std::uint32_t comments_past_file_end(tplex_place *ended, std::uint32_t *opened_line) {
-    const auto &c = scanning.facts.comment;
-    if (ended != nullptr) *ended = c.ended;
-    if (opened_line != nullptr) *opened_line = c.opened_line;
-    return c.past_end;
+    return spans_past_file_end(scanning.facts.comment, ended, opened_line);
+}
+
+std::uint32_t strings_past_file_end(tplex_place *ended, std::uint32_t *opened_line) {
+    return spans_past_file_end(scanning.facts.string, ended, opened_line);
 }
 
 }  // namespace tplex

@@ -1,7 +1,7 @@
 // Facts about the pass that a parser or the tplex tool may ask for after it
 // (tplex/services.h):
-// where each open #ifdef/#ifndef region began, and the block comments that
-// ran past the end of a file. The scanner, the directives and the character
+// where each open #ifdef/#ifndef region began, and the block comments and
+// strings that ran past the end of a file. The scanner, the directives and the character
 // source note them as they happen, handing over what they know; nothing in
 // the lexer reads them.
 #ifndef TPLEX_SCAN_PASS_FACTS_H
@@ -26,6 +26,11 @@ void note_block_comment_opened(bool in_body);
 inline void note_block_comment_closed() {
     scanning.facts.comment.open = false;
 }
+// The same for a string or PDF string.
+void note_string_opened(bool in_body);
+inline void note_string_closed() {
+    scanning.facts.string.open = false;
+}
 // The file of frame f has no more lines and is about to be closed.
 void note_file_end(const source_frame &f);
 
@@ -47,6 +52,8 @@ void note_include_line_rest(const source_frame &includer);
 std::int32_t open_regions(tplex_place *places, std::int32_t capacity);
 // The count of block comments that ran past a file's end, and the last.
 std::uint32_t comments_past_file_end(tplex_place *ended, std::uint32_t *opened_line);
+// The same for strings and PDF strings.
+std::uint32_t strings_past_file_end(tplex_place *ended, std::uint32_t *opened_line);
 
 }  // namespace tplex
 

@@ -82,20 +82,25 @@ struct regions_state {
     std::uint16_t depth;
 };
 
+// A block comment or a string being read (pass_facts.h), and those that
+// ran past the end of a file.
+struct open_span {
+    bool open = false;           // being read
+    bool counted = false;        // and already counted
+    std::int16_t depth = 0;      // the source depth it began at (0: in a body)
+    std::uint32_t line = 0;      // its line there
+    std::uint32_t past_end = 0;  // counted so far
+    tplex_place ended{};         // the last one counted: the file that ended
+    std::uint32_t opened_line = 0;
+};
+
 // The pass facts (pass_facts.h), noted since lex_initialise; a further pass
 // keeps the running counts.
 struct pass_facts_state {
     // Where each region of the region stack began; entry 0, the whole input, unused.
     tplex_place region_places[cond_flag_count]{};
-    struct {
-        bool open = false;           // a block comment is being skipped
-        bool counted = false;        // and has already been counted
-        std::int16_t depth = 0;      // the source depth it began at (0: in a body)
-        std::uint32_t line = 0;      // its line there
-        std::uint32_t past_end = 0;  // comments counted
-        tplex_place ended{};         // the last one counted: the file that ended
-        std::uint32_t opened_line = 0;
-    } comment;
+    open_span comment;
+    open_span string;
 };
 
 // The members the per-token path reads come first, together.

@@ -131,6 +131,7 @@ status_code scan_number(std::uint8_t c, bool negative) {
 }
 
 status_code scan_string(bool pdf) {
+    note_string_opened(pending_bodies() != 0);
     std::size_t n = 0;
     status_code result = keep_scanning;
     bool complete = false;
@@ -172,6 +173,7 @@ status_code scan_string(bool pdf) {
             note_token_cut(tplex_loss_long_text);
         }
     }
+    note_string_closed();
     current_token.text[n] = '\0';
     current_token.kind = pdf ? tk_pdf_string : tk_string;
     return complete ? current_token.kind : result;

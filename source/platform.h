@@ -12,8 +12,11 @@
 
 namespace tplex::platform {
 
-// Opens a source file for reading in text mode. Null when it cannot.
-std::FILE *open_source(const char *path);
+// Opens a source file for reading in text mode. Null when it cannot, and
+// with regular_only (an included file) when it is no regular file: a FIFO
+// or a device named by an #include would wait for a writer or never end,
+// where the main file may be a pipe the caller set up.
+std::FILE *open_source(const char *path, bool regular_only = false);
 // Closes a stream opened by open_source: 0, or non-zero when the close
 // reported an error (the stream is gone either way).
 int close_source(std::FILE *file);

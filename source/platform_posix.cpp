@@ -9,7 +9,9 @@
 // after each carriage return, so every byte is looked at a small constant
 // number of times. The slots
 // live in static storage: opening a file allocates nothing.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -192,6 +194,19 @@ bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity) {
     return true;
 }
 
+// A regular file, opened without waiting: open() of a FIFO with no writer
+// would wait for one.
+std::FILE *open_regular(const char *path) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    std::FILE *file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && fcntl(fd, F_SETFL, 0) == 0
+                          ? fdopen(fd, "r")
+                          : nullptr;
+    if (file == nullptr) close(fd);
+    return file;
+}
+
 }  // namespace
 
 #ifdef TPLEX_ALLOC_HOOK
@@ -210,7 +225,7 @@ bool read_fails_now() {
 // for that copy is refused rather than cut. A directory is refused too, as
 // Windows refuses it: fopen on a POSIX host would open it and then fail to
 // read, so an include search would stop at a directory of the file's name.
-std::FILE *open_source(const char *path) {
+std::FILE *open_source(const char *path, bool regular_only) {
     if (path == nullptr) return nullptr;
     char local[join_buffer_size];
     std::size_t i = 0;
@@ -220,7 +235,7 @@ std::FILE *open_source(const char *path) {
     }
     local[i] = '\0';
 
-    std::FILE *file = std::fopen(local, "r");
+    std::FILE *file = regular_only ? open_regular(local) : std::fopen(local, "r");
     if (file == nullptr) return nullptr;
     // A slot that still names this stream belongs to a stream closed without
     // close_source, whose address the C library has handed out again: its

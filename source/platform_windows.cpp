@@ -1,5 +1,7 @@
 // The platform layer on Windows: the C library's text mode already does
 // what the lexer needs, so each operation passes straight through.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "source/platform.h"
@@ -41,9 +43,15 @@ bool read_fails_now() {
 #endif
 
 // A stream opened now is no continuation of a closed one at its address.
-std::FILE *open_source(const char *path) {
+std::FILE *open_source(const char *path, bool regular_only) {
     if (path == nullptr) return nullptr;
     std::FILE *file = std::fopen(path, "r");
+    struct _stat info;
+    if (file != nullptr && regular_only &&
+        (_fstat(_fileno(file), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG)) {
+        std::fclose(file);  // a device (CON) or a pipe would never end
+        return nullptr;
+    }
     if (file != nullptr) take_cut(file, false);
     return file;
 }

@@ -56,11 +56,12 @@ status_code push_frame(std::FILE *file, const char *path, std::size_t path_len) 
 }
 
 // Opens name as given. A name too long for a frame's path is not opened:
-// failure_code, as if the file did not exist.
+// failure_code, as if the file did not exist. Above the main file (which
+// may be a pipe), only a regular file is opened.
 status_code open_as_given(const char *name, status_code failure_code) {
     const std::size_t len = bounded_length(name, path_size - 1);
     if (len > static_cast<std::size_t>(path_size - 1)) return failure_code;
-    std::FILE *file = platform::open_source(name);
+    std::FILE *file = platform::open_source(name, sources.depth >= 1);
     if (file == nullptr) return failure_code;
     return push_frame(file, name, len);
 }
@@ -80,7 +81,7 @@ status_code open_from_include_dirs(const char *name) {
         joined[dir_len] = '\\';
         std::memcpy(joined + dir_len + 1, name, name_len);
         joined[dir_len + 1 + name_len] = '\0';
-        if (std::FILE *file = platform::open_source(joined))
+        if (std::FILE *file = platform::open_source(joined, sources.depth >= 1))
             return push_frame(file, joined, dir_len + 1 + name_len);
     }
     return TPLEX_CANNOT_OPEN_SOURCE;

@@ -40,7 +40,7 @@ constexpr table_message_row table_messages[] = {
 #undef TPLEX_TABLE_MESSAGE_ROW
 };
 
-void tell_list(bool shown, table_message m, va_list args) {
+void tell_list(bool shown, int m, va_list args) {
     const table_message_row &row = table_messages[m];
     if (row.where == on_stdout) {  // always, whatever the switches say
         std::vprintf(row.format, args);
@@ -52,7 +52,7 @@ void tell_list(bool shown, table_message m, va_list args) {
 
 }  // namespace
 
-void tell(bool shown, table_message m, ...) {
+void tell(bool shown, int m, ...) {
     va_list args;
     va_start(args, m);
     tell_list(shown, m, args);
@@ -78,7 +78,7 @@ status_code fail_stream(status_code code) {
     return code;
 }
 
-status_code fail_output(table_message m, ...) {
+status_code fail_output(int m, ...) {
     close_output_file();
     va_list args;
     va_start(args, m);

@@ -66,10 +66,12 @@ enum table_message : std::uint8_t {
 #undef TPLEX_TABLE_MESSAGE_NAME
 };
 
+// (m is a table_message passed as an int: va_start must name a parameter
+// whose type argument promotion leaves as it is.)
 // The one way out for the table output's messages: m with its arguments,
 // where the list says, when shown (the diagnostics switch, unless a call's
 // own flags decide). A failure (a code other than TPLEX_OK) is not made here.
-void tell(bool shown, table_message m, ...);
+void tell(bool shown, int m, ...);
 // Closes the table file, if still open; later bytes then fail to reach it.
 void close_output_file();
 // The framing's moves of the stream: the table file bytes go to from now,
@@ -101,7 +103,7 @@ status_code stream_answer();
 status_code fail_stream(status_code code);
 // The failure of the table output: closes the file, tells message m (with
 // its arguments) and fails the stream with m's code.
-status_code fail_output(table_message m, ...);
+status_code fail_output(int m, ...);
 // Fails the output with TPLEX_OUT_WRITE_FAILED and its message.
 status_code fail_write();
 // Writes fill bytes until the offset is a multiple of boundary (or the

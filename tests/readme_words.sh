@@ -20,4 +20,12 @@ fi
 pairs=$(sed -n "s/^ *X(op_[a-z_]*, *\([0-9]*\), *'\(.\)', *'\(.\)').*/\1 \2\3/p" include/tplex/lexer.h |
     sort -n | awk '{ printf "%s`%s`", (NR > 1 ? " " : ""), $2 }' | sed 's/|/\\|/g')
 grep -qF "for $pairs |" README.md || { echo "README's operator pairs differ from the library's: $pairs"; exit 1; }
-echo "README: the 118 reserved words, 5 hash words and 10 operator pairs as the library holds them"
+# The packages README's build by hand installs, with those it says the tests
+# need, are those tests/run.sh installs for its builds and tests.
+suite=$(sed -n 's/^need_packages \([^#]*\)#.*/\1/p' tests/run.sh | tr ' ' '\n' | sed '/^$/d' | sort)
+hand=$(sed -n '/^installing a C++17 compiler/,/^$/p' README.md | tr '\n' ' ' |
+    sed 's/.*(`apt-get install \([^`]*\)`;.*the tests also need \(.*\)):.*/\1 \2/' |
+    tr -d '`,' | sed 's/ and / /g' | tr ' ' '\n' | sed '/^$/d' | sort)
+[ "$suite" = "$hand" ] || { echo "README's packages for the build by hand differ from tests/run.sh's:" &&
+    diff <(echo "$suite") <(echo "$hand"); exit 1; }
+echo "README: the 118 reserved words, 5 hash words and 10 operator pairs as the library holds them" and packages

@@ -6,6 +6,7 @@
 #                           and the shell scripts through shellcheck
 #   tests/run.sh plain      the plain build and its tests, and the scanner's and
 #                           line reader's tests over the plain (no SSE2) paths
+#   tests/run.sh clang      the plain build and tests built with clang (warnings as errors there too)
 #   tests/run.sh sanitize   the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   tests/run.sh windows    the Windows builds under Wine (TPLEX_NO_32BIT=1 takes
 #                           the 64-bit path on any host)
@@ -197,21 +198,26 @@ scalar_build_and_test() {
     for t in scan source dict; do "$dir/tests/test_$t" --gtest_brief=1 || return 1; done
 }
 
+# The same build with clang: its warnings differ from gcc's, and -Werror holds there too.
+clang_build_and_test() {
+    need_packages clang
+    CC=clang CXX=clang++ build_and_test clang -DTPLEX_NODE_MODULES="$node_modules"
+}
+
 fuzz_targets() {
     need_packages clang libclang-rt-14-dev
     bash "$root/fuzz/run.sh" "${TPLEX_FUZZ_SECONDS:-60}"
 }
 
-# tmux, vim, make, ninja: the tool's integrations; nlohmann-json3-dev and
-# nodejs: the language server and its client test; groff, mandoc: the manual
-# page; dpkg-dev: CPack's Debian package dependencies
-need_packages cmake g++ make libgtest-dev pkg-config file tmux vim ninja-build nlohmann-json3-dev nodejs \
-    groff-base mandoc dpkg-dev
+# nlohmann-json3-dev: the language server; groff-base, mandoc: the manual page; dpkg-dev:
+# CPack's Debian package dependencies
+need_packages cmake g++ make pkg-config libgtest-dev file vim ninja-build nodejs nlohmann-json3-dev groff-base mandoc dpkg-dev  # vim, make, ninja, node: the tool's integrations
 
 what=${1:-all}
 case "$what" in
     lint)     lint ;;
     plain)    node_packages && build_and_test plain -DTPLEX_NODE_MODULES="$node_modules" && scalar_build_and_test ;;
+    clang)    node_packages && clang_build_and_test ;;
     sanitize) node_packages && build_and_test sanitize -DTPLEX_SANITIZE=ON -DTPLEX_NODE_MODULES="$node_modules" ;;
     windows)  windows_build_and_test ;;
     fuzz)     fuzz_targets ;;
@@ -222,11 +228,12 @@ case "$what" in
         node_packages
         build_and_test plain -DTPLEX_NODE_MODULES="$node_modules"
         scalar_build_and_test
+        clang_build_and_test
         build_and_test sanitize -DTPLEX_SANITIZE=ON -DTPLEX_NODE_MODULES="$node_modules"
         editor_packages
         windows_build_and_test
         fuzz_targets
         ;;
-    *) echo "usage: tests/run.sh [all|lint|plain|sanitize|windows|fuzz|editors|debian]" >&2; exit 2 ;;
+    *) echo "usage: tests/run.sh [all|lint|plain|clang|sanitize|windows|fuzz|editors|debian]" >&2; exit 2 ;;
 esac
 echo "== all tests passed"

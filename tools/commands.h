@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tplex/lexer.h"
@@ -22,6 +23,9 @@ public:
     // The rule "TARGET: MAIN INCLUDED...", then an empty rule for each
     // included file, every path escaped for make.
     std::string make_rule(const std::string &target) const;
+    // The first path (the target's or a file's) that holds a tab or a line
+    // feed, which no make rule can: empty when there is none.
+    std::string unwritable(const std::string &target) const;
 
 private:
     std::vector<std::string> files_;
@@ -39,7 +43,9 @@ std::string write_whole(const std::string &path, const std::string &text);
 // line jumps.
 class Expansion {
 public:
-    explicit Expansion(const std::string &main_file) : file_(main_file) {}
+    // On a terminal, the text is written terminal-safe.
+    Expansion(const std::string &main_file, bool terminal)
+        : file_(main_file), terminal_(terminal) {}
     // The token in the record, delivered where file and line (true) end it.
     // Nothing more is written once a token cannot be (refused()).
     void add(const token_record &token, const std::string &file, unsigned long line);
@@ -54,7 +60,9 @@ private:
     // Starts a new output line (the lines below are one further down).
     void break_line();
     std::string refused_;
+    void write(std::string_view text) const;
     std::string file_;  // where the output line stands
+    bool terminal_;
     unsigned long line_ = 1;
     std::size_t column_ = 0;      // characters on the output line so far
     bool marker_needed_ = false;  // the output line no longer matches line_

@@ -12,14 +12,24 @@ namespace tplex::tool {
 
 namespace {
 
-// The caret line: a blank for every character before the column, a tab
-// where the source has one, so the caret stands under the column in any
-// tab setting. The source is shown terminal-safe, so the caret stands
-// under the safe text of the characters before the column.
-std::string caret_line(const std::string &source, unsigned long at) {
-    std::string line;
-    for (const char c : terminal_safe(source.substr(0, at))) line += c == '\t' ? '\t' : ' ';
-    return line + "^";
+// The source line as C compilers show it, after its line number and a bar
+// (so that no source line reads as a failure line), and the caret line
+// below: the caret stands under the column on the terminal, a blank for
+// every column a character before it takes, a tab where the source has one
+// (both lines have the same margin, so any tab width keeps them in step).
+void print_source(const std::string &source, long line, unsigned long at, std::FILE *out) {
+    const std::string number = std::to_string(line);
+    const int width = number.size() < 5 ? 5 : static_cast<int>(number.size());
+    std::string blanks;
+    const std::string before = terminal_safe(source.substr(0, at));
+    for (std::size_t i = 0, next; i < before.size(); i = next) {
+        next = before.find('\t', i);
+        if (next == std::string::npos) next = before.size();
+        blanks.append(display_width(before.substr(i, next - i)), ' ');
+        if (next < before.size()) blanks += '\t', ++next;
+    }
+    std::fprintf(out, "%*s | %s\n%*s | %s^\n", width, number.c_str(), terminal_safe(source).c_str(),
+                 width, "", blanks.c_str());
 }
 
 }  // namespace
@@ -76,8 +86,7 @@ void print_diagnostic(const Diagnostic &d, FailureStyle style, std::FILE *out) {
         std::fprintf(out, "%s:%ld:%lu: error: %s [%s]\n", safe_file.c_str(), d.line, d.column,
                      d.message.c_str(), hex_code(d.code).c_str());
         if (!source.empty() && d.column >= d.source_column)
-            std::fprintf(out, "%s\n%s\n", source.c_str(),
-                         caret_line(d.source, d.column - d.source_column).c_str());
+            print_source(d.source, d.line, d.column - d.source_column, out);
     }
     if (!d.cause.empty()) std::fprintf(out, "Why: %s\n", d.cause.c_str());
 }

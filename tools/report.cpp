@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -192,20 +193,69 @@ std::string terminal_safe(const std::string &text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
-        const bool utf8_c1 = c == 0xC2 && next >= 0x80 && next <= 0x9F;
-        if ((c >= 32 && c != 127 && (c < 0x80 || c > 0x9F) && !utf8_c1) || c == '\t') {
+        const std::size_t n = c >= 0x80 ? utf8_length(text, i) : 0;
+        // U+0080 to U+009F, C2 80 to C2 9F, are controls too: both bytes escaped.
+        const bool c1 = c == 0xC2 && n == 2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if ((c >= 32 && c < 127) || c == '\t') {
             out += text[i];
+        } else if (n > 0 && !c1) {
+            out.append(text, i, n);
+            i += n - 1;
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        }
+    }
+    return out;
+}
+
+std::string terminal_safe_lines(const std::string &text) {
+    std::string out;
+    for (std::size_t i = 0, end; i <= text.size(); i = end + 1) {
+        end = std::min(text.find('\n', i), text.size());
+        out += terminal_safe(text.substr(i, end - i));
+        if (end < text.size()) out += '\n';
+    }
+    return out;
+}
+
+unsigned display_width(const std::string &text) {
+    unsigned columns = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c >= 0x80 ? utf8_length(text, i) : 0;
+        if (n == 0) {
+            ++columns;
             continue;
         }
-        char code[8];
-        std::snprintf(code, sizeof code, "\\x%02x", c);
-        out += code;
-        if (utf8_c1) {
-            std::snprintf(code, sizeof code, "\\x%02x", next);
-            out += code;
-            ++i;
-        }
+        std::uint32_t u = c & (0x7Fu >> n);
+        for (std::size_t k = 1; k < n; ++k)
+            u = u << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+        i += n - 1;
+        const bool combining = (u >= 0x300 && u <= 0x36F) || (u >= 0x200B && u <= 0x200F) ||
+                               (u >= 0x20D0 && u <= 0x20FF) || (u >= 0xFE20 && u <= 0xFE2F);
+        const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                          (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                          (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                          (u >= 0xFFE0 && u <= 0xFFE6) || (u >= 0x1F300 && u <= 0x1F64F) ||
+                          (u >= 0x1F900 && u <= 0x1F9FF) || (u >= 0x20000 && u <= 0x3FFFD);
+        columns += combining ? 0 : wide ? 2 : 1;
+    }
+    return columns;
+}
+
+std::string with_comment_brackets(const std::string &text) {
+    std::string out;
+    for (const char c : text) {
+        const char *bracket = c == '\xFD'   ? "//"
+                              : c == '\xFB' ? "/*"
+                              : c == '\xFC' ? "*/"
+                                            : nullptr;
+        if (bracket != nullptr && (out.empty() || (out.back() != '/' && out.back() != '*')))
+            out += bracket;
+        else
+            out += c;
     }
     return out;
 }

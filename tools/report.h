@@ -78,10 +78,22 @@ inline bool is_word_char(char c) {
     return is_letter(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
-// Text with every control byte (below 32 but the tab, 127, and the C1
-// controls 128 to 159 on their own or as UTF-8) written as \xNN, so that
-// no source line can drive the terminal it is shown on.
+// Text as a terminal may show it: every control byte (below 32 but the tab,
+// 127, and U+0080 to U+009F in UTF-8) and every byte that is not part of
+// well-formed UTF-8 written as \xNN, so no source line can drive the
+// terminal; well-formed UTF-8 otherwise passes through.
 std::string terminal_safe(const std::string &text);
+// terminal_safe line by line: the line feeds stay.
+std::string terminal_safe_lines(const std::string &text);
+// The columns terminal-safe text takes on a terminal: a combining mark none,
+// a wide (East Asian) character or emoji two, every other character one.
+unsigned display_width(const std::string &text);
+
+// Text of a string, PDF string or character literal with the codes that
+// "//", "/*" and "*/" arrive as there (0xFD, 0xFB, 0xFC) written as those
+// brackets again, so that it reads back the same: a code after a '/' or a
+// '*' stays as it is (the bracket would pair with that character instead).
+std::string with_comment_brackets(const std::string &text);
 
 // "0xd3470207": a status code as lower-case hexadecimal.
 std::string hex_code(status_code code);

@@ -126,7 +126,7 @@ void print_general_usage(std::FILE *out) {
 }
 
 int usage_error(const char *command, const std::string &what) {
-    std::fprintf(stderr, "%s: %s\n", program, what.c_str());
+    std::fprintf(stderr, "%s: %s\n", program, terminal_safe(what).c_str());
     if (command != nullptr)
         std::fprintf(stderr, "Run '%s %s --help' for its usage.\n", program, command);
     else
@@ -310,10 +310,11 @@ private:
         const Diagnostic d = diagnostic_of(code);
         const std::string library = hex_code(code) + ": " + d.message;
         if (reason.empty())
-            std::fprintf(stderr, "%s: %s: %s\n", program, what.c_str(), d.message.c_str());
+            std::fprintf(stderr, "%s: %s: %s\n", program, terminal_safe(what).c_str(),
+                         d.message.c_str());
         else
-            std::fprintf(stderr, "%s: %s: %s (%s)\n", program, what.c_str(), reason.c_str(),
-                         library.c_str());
+            std::fprintf(stderr, "%s: %s: %s (%s)\n", program, terminal_safe(what).c_str(),
+                         reason.c_str(), library.c_str());
         return exit_usage;
     }
 
@@ -360,27 +361,35 @@ void report_stuck(const std::string &file, unsigned long line) {
                  program, terminal_safe(display_path(file)).c_str(), line, stuck_limit);
 }
 
+// The warnings kept of each kind; the rest are only counted, so a source of
+// a million NUL bytes costs no more memory than one of a hundred.
+constexpr std::size_t warnings_kept_per_kind = 100;
+
 // What the language lets pass without a failure but is nearly always a
-// mistake: block comments that run past the end of a file (noted as they
-// happen) and regions still open at the end of input.
+// mistake: block comments and strings that run past the end of a file
+// (noted as they happen) and regions still open at the end of input; and
+// what the lexer cut or dropped (the losses).
 class Warnings {
 public:
-    Warnings() : comments_seen_(tplex_comments_past_file_end(nullptr, nullptr)) {}
+    Warnings()
+        : comments_seen_(tplex_comments_past_file_end(nullptr, nullptr)),
+          strings_seen_(tplex_strings_past_file_end(nullptr, nullptr)) {}
 
     // After each sc_next_token.
     void poll() {
         tplex_place ended;
         std::uint32_t opened_line = 0;
         for (const Loss &loss : losses_.poll()) add_loss(loss);
-        const std::uint32_t seen = tplex_comments_past_file_end(&ended, &opened_line);
-        if (seen == comments_seen_) return;
-        comments_seen_ = seen;
-        if (opened_line != 0)
-            add(ended.path, opened_line,
-                "/* comment opened here is still open at the end of the file (line " +
-                    std::to_string(ended.line) + ")");
-        else
-            add(ended.path, ended.line, "/* comment still open at the end of the file");
+        std::uint32_t seen = tplex_comments_past_file_end(&ended, &opened_line);
+        if (seen != comments_seen_) {
+            comments_seen_ = seen;
+            add_past_end(kind_comment, "/* comment", ended, opened_line);
+        }
+        seen = tplex_strings_past_file_end(&ended, &opened_line);
+        if (seen != strings_seen_) {
+            strings_seen_ = seen;
+            add_past_end(kind_string, "string", ended, opened_line);
+        }
     }
 
     // At the end of input.
@@ -388,7 +397,8 @@ public:
         std::vector<tplex_place> places(static_cast<std::size_t>(tplex_open_regions(nullptr, 0)));
         tplex_open_regions(places.data(), static_cast<std::int32_t>(places.size()));
         for (const tplex_place &p : places)
-            add(p.path, p.line, "#ifdef/#ifndef region still open at the end of input");
+            add(kind_region, p.path, p.line,
+                "#ifdef/#ifndef region still open at the end of input");
     }
 
     struct Warning {
@@ -397,6 +407,9 @@ public:
         std::string what;
     };
     const std::vector<Warning> &lines() const { return lines_; }
+    // The warnings past the first warnings_kept_per_kind of their kind.
+    unsigned long hidden() const { return hidden_; }
+    unsigned long count() const { return static_cast<unsigned long>(lines_.size()) + hidden_; }
     // A read error ended a file early: an I/O error, not a warning.
     const std::vector<std::string> &read_errors() const { return read_errors_; }
     // The lexer's failure for a read error (TPLEX_CANNOT_OPEN_SOURCE, from the
@@ -410,8 +423,24 @@ public:
     }
 
 private:
-    void add(const char *path, unsigned long line, const std::string &what) {
-        lines_.push_back({path, line, what});
+    enum { kind_comment = tplex_loss_kinds, kind_string, kind_region, kinds };
+    void add(int kind, const char *path, unsigned long line, const std::string &what) {
+        if (++counts_[kind] <= warnings_kept_per_kind)
+            lines_.push_back({path, line, what});
+        else
+            ++hidden_;
+    }
+    // A block comment or a string still open where a file ended: where it
+    // began, when that was in the same file, else where the file ended.
+    void add_past_end(int kind, const char *what, const tplex_place &ended,
+                      std::uint32_t opened_line) {
+        if (opened_line != 0)
+            add(kind, ended.path, opened_line,
+                std::string(what) + " opened here is still open at the end of the file (line " +
+                    std::to_string(ended.line) + ")");
+        else
+            add(kind, ended.path, ended.line,
+                std::string(what) + " still open at the end of the file");
     }
     void add_loss(const Loss &loss) {
         if (loss.kind == tplex_loss_read_error) {
@@ -431,15 +460,29 @@ private:
                 return;
             }
         }
-        add(loss.place.path, loss.place.line, loss_text(loss));
+        add(loss.kind, loss.place.path, loss.place.line, loss_text(loss));
     }
 
     LossWatch losses_;
     std::vector<std::string> read_errors_;
     std::size_t read_failures_told_ = 0;
-    std::uint32_t comments_seen_;
+    std::uint32_t comments_seen_, strings_seen_;
     std::vector<Warning> lines_;
+    std::size_t counts_[kinds] = {};
+    unsigned long hidden_ = 0;
 };
+
+// Prints the warnings kept, then the count of those that were not: on out,
+// or with JSON lines on standard error.
+void print_warnings(const Warnings &w, FailureStyle style, std::FILE *out) {
+    for (const auto &line : w.lines()) print_warning(line.file, line.line, line.what, style, out);
+    if (w.hidden() == 0) return;
+    std::FILE *note = style == FailureStyle::json ? stderr : out;
+    std::fflush(out);
+    std::fprintf(note, "%s%lu more warning%s not shown (the first %lu of each kind are)\n",
+                 note == stdout ? "... " : "tplex: ", w.hidden(), w.hidden() == 1 ? "" : "s",
+                 static_cast<unsigned long>(warnings_kept_per_kind));
+}
 
 // Failures printed up to the --max-failures limit; the rest only counted.
 class FailureLog {
@@ -512,7 +555,7 @@ void print_hidden_on_stderr(const FailureLog &log) {
 // warnings on standard error, then lexing_status.
 int finish_on_stderr(const FailureLog &log, const Warnings &warnings, FailureStyle style) {
     print_hidden_on_stderr(log);
-    for (const auto &w : warnings.lines()) print_warning(w.file, w.line, w.what, style, stderr);
+    print_warnings(warnings, style, stderr);
     return lexing_status(log, warnings);
 }
 
@@ -523,6 +566,8 @@ int finish_on_stderr(const FailureLog &log, const Warnings &warnings, FailureSty
 std::string token_text(const token_record &t) {
     if (t.kind == tk_operator) return operator_spelling(t.value);
     if (t.kind == tk_end_of_input) return "";
+    if (t.kind == tk_string || t.kind == tk_pdf_string || t.kind == tk_char)
+        return with_comment_brackets(t.text);
     return t.text;
 }
 
@@ -537,8 +582,8 @@ void print_token(const Session &s, bool json) {
                     has_value ? std::to_string(t.value).c_str() : "null",
                     json_string(token_text(t)).c_str());
     } else {
-        std::printf("%s:%lu: %-15s %11s %s\n", file.c_str(), s.line(), kind_name(t.kind).c_str(),
-                    has_value ? std::to_string(t.value).c_str() : "-",
+        std::printf("%s:%lu: %-15s %11s %s\n", terminal_safe(file).c_str(), s.line(),
+                    kind_name(t.kind).c_str(), has_value ? std::to_string(t.value).c_str() : "-",
                     quoted(token_text(t)).c_str());
     }
 }
@@ -551,7 +596,7 @@ void print_failure(const Diagnostic &d, status_code code, bool json) {
                     json_string(d.message).c_str(), json_string(d.source).c_str(),
                     d.cause.empty() ? "" : (",\"cause\":" + json_string(d.cause)).c_str());
     } else {
-        std::printf("%s:%ld: %-15s %11s %s%s\n", file.c_str(), d.line, "FAILURE",
+        std::printf("%s:%ld: %-15s %11s %s%s\n", terminal_safe(file).c_str(), d.line, "FAILURE",
                     hex_code(code).c_str(), quoted(d.message).c_str(),
                     d.cause.empty() ? "" : (": " + d.cause).c_str());
     }
@@ -606,18 +651,17 @@ int run_check(const Options &opt) {
     lex_and_display(session, log, warnings, style);
     // The end of a pass, as the parser ends it.
     if (dict_check() < 0) log.add_unprinted();
-    const std::size_t warned = warnings.lines().size();
+    const unsigned long warned = warnings.count();
     const bool classic = style == FailureStyle::classic;
     if (warned > 0 && classic) std::printf("\n");
-    for (const auto &w : warnings.lines()) print_warning(w.file, w.line, w.what, style, stdout);
+    print_warnings(warnings, style, stdout);
     // With --json, standard output carries the JSON lines only.
     std::FILE *summary = style == FailureStyle::json ? stderr : stdout;
     if (summary == stderr) std::fflush(stdout);
     std::fprintf(summary, "%s%s: %lu failure%s", classic ? "\n" : "",
-                 display_path(opt.file).c_str(), log.count(), log.count() == 1 ? "" : "s");
-    if (warned > 0)
-        std::fprintf(summary, ", %lu warning%s", static_cast<unsigned long>(warned),
-                     warned == 1 ? "" : "s");
+                 terminal_safe(display_path(opt.file)).c_str(), log.count(),
+                 log.count() == 1 ? "" : "s");
+    if (warned > 0) std::fprintf(summary, ", %lu warning%s", warned, warned == 1 ? "" : "s");
     std::fprintf(summary, "\n");
     const int lexed = lexing_status(log, warnings);
     return lexed == exit_clean && opt.strict && warned > 0 ? exit_failures : lexed;
@@ -631,8 +675,8 @@ int run_dict(const Options &opt) {
     Warnings warnings;
     const FailureStyle style = style_of(opt);
     lex_and_display(session, log, warnings, style);
-    if (!warnings.lines().empty() && style == FailureStyle::classic) std::printf("\n");
-    for (const auto &w : warnings.lines()) print_warning(w.file, w.line, w.what, style, stdout);
+    if (warnings.count() > 0 && style == FailureStyle::classic) std::printf("\n");
+    print_warnings(warnings, style, stdout);
     // The listing waits for a key every ten lines only where someone sees
     // its prompt and can press one: a prompt in a file or a pipe is noise,
     // and a wait on a terminal whose output goes elsewhere looks like a hang.
@@ -674,14 +718,20 @@ int run_deps(const Options &opt) {
                      program, TPLEX_OPENED_FILES);
         return exit_usage;
     }
-    const std::string rule =
-        deps.make_rule(opt.target.empty() ? default_target(opt.file) : opt.target);
+    const std::string target = opt.target.empty() ? default_target(opt.file) : opt.target;
+    const std::string bad = deps.unwritable(target);
+    if (!bad.empty()) {
+        std::fprintf(stderr, "%s: no rule: %s holds a tab or a line feed, which make cannot read\n",
+                     program, quoted(bad).c_str());
+        return exit_usage;
+    }
+    const std::string rule = deps.make_rule(target);
     if (opt.output.empty()) {
-        std::fputs(rule.c_str(), stdout);
+        std::fputs(tool_isatty(1) != 0 ? terminal_safe_lines(rule).c_str() : rule.c_str(), stdout);
     } else {
         const std::string failed = write_whole(opt.output, rule);
         if (!failed.empty()) {
-            std::fprintf(stderr, "%s: %s\n", program, failed.c_str());
+            std::fprintf(stderr, "%s: %s\n", program, terminal_safe(failed).c_str());
             return exit_usage;
         }
     }
@@ -692,7 +742,7 @@ int run_expand(const Options &opt) {
     Session session;
     const int status = session.open(opt);
     if (status >= 0) return status;
-    Expansion text(display_path(opt.file));
+    Expansion text(display_path(opt.file), tool_isatty(1) != 0);
     const int lexed = lex_reporting_on_stderr(session, opt, [&](const Session &s) {
         if (s.token().kind != tk_end_of_input)
             text.add(s.token(), display_path(s.file()), s.line());
@@ -722,10 +772,11 @@ bool read_file(std::FILE *file, std::vector<std::uint8_t> &data) {
 int run_table(const Options &opt) {
     // A file that cannot be opened is an I/O error (2), not a damaged table.
     const char *path = opt.file.c_str();
+    const std::string shown = terminal_safe(opt.file);
     const std::string reason = open_failure_reason(opt.file);
     std::FILE *file = reason.empty() ? std::fopen(path, "rb") : nullptr;
     if (file == nullptr) {
-        std::fprintf(stderr, "%s: cannot open %s: %s\n", program, path,
+        std::fprintf(stderr, "%s: cannot open %s: %s\n", program, shown.c_str(),
                      reason.empty() ? std::strerror(errno) : reason.c_str());
         return exit_usage;
     }
@@ -733,16 +784,16 @@ int run_table(const Options &opt) {
     const bool read = read_file(file, data);
     std::fclose(file);
     if (!read) {
-        std::fprintf(stderr, "tplex table: cannot read '%s'\n", path);
+        std::fprintf(stderr, "tplex table: cannot read '%s'\n", shown.c_str());
         return exit_failures;
     }
     table_check check{};
     const bool sound = CheckTable(data.data(), data.size(), &check) != 0;
     if (sound) {
-        std::printf("file: %s\n", path);
+        std::printf("file: %s\n", shown.c_str());
         print_table_summary(check, stdout);
     } else {
-        std::fprintf(stderr, "tplex table: %s: %s\n", path, check.error);
+        std::fprintf(stderr, "tplex table: %s: %s\n", shown.c_str(), check.error);
     }
     ReleaseTableCheck(&check);
     return sound ? exit_clean : exit_failures;
@@ -781,24 +832,27 @@ const Command commands[] = {
     {"check",
      "check [--strict] [--classic|--json] [--max-failures N] [-I DIR]... [-D NAME]... FILE",
      "Lexes FILE once, as one pass of the compiler would, and prints each failure\n"
-     "as C compilers do, the line and a caret under the column below it\n"
-     "(a failure at the end of input shows the main file's last line):\n"
+     "as C compilers do, the line (after its number and a bar) and a caret\n"
+     "under the column below it (a failure at the end of input shows the main\n"
+     "file's last line):\n"
      "  FILE:LINE:COLUMN: error: MESSAGE [CODE]\n"
      "then warnings, then the number of failures. LINE is the file's own line,\n"
      "also after a line longer than 4999 characters (which the lexer reads in\n"
      "pieces); COLUMN (from 1, in bytes) is where the failing token starts, or\n"
-     "where the name stands whose body holds it. Control bytes in the source\n"
-     "line are written as \\xNN; a 'Why:' line follows where the code alone\n"
-     "does not say. Warnings name what the language allows but is nearly always\n"
-     "a mistake, and what the lexer had to cut or drop from the file:\n"
+     "where the name stands whose body holds it. Control bytes and bytes that\n"
+     "are no well-formed UTF-8 are written as \\xNN; a 'Why:' line follows where\n"
+     "the code alone does not say. Warnings name what the language allows but\n"
+     "is nearly always a mistake, and what the lexer had to cut or drop:\n"
      "  FILE:LINE: warning: #ifdef/#ifndef region still open at the end of input\n"
      "  FILE:LINE: warning: /* comment still open at the end of the file\n"
+     "  FILE:LINE: warning: string opened here is still open at the end of the file\n"
      "  FILE:LINE: warning: word longer than 128 characters cut to its first 128\n"
      "  FILE:LINE: warning: string longer than 2499 characters cut to its first 2499\n"
      "  FILE:LINE: warning: NUL byte in the line: the rest of the line is not read\n"
      "  FILE:LINE: warning: byte 0xFF in the line: the lexer reads it as the end of input\n"
      "  FILE:LINE: warning: line longer than 4999 characters read in pieces: ...\n"
-     "A read error that ends a file early is an I/O error (exit status 2).\n"
+     "The first 100 warnings of each kind are shown, the rest counted. A read\n"
+     "error that ends a file early is an I/O error (exit status 2).\n"
      "\n"
      "  --strict    warnings make the exit status 1, as failures do\n"
      "  --classic   print each failure in the form sg_DisplayError gives it\n"
@@ -810,12 +864,14 @@ const Command commands[] = {
      "Lexes FILE once and writes a make rule: the target depends on FILE and on\n"
      "every file it includes (each once, in the order opened, the paths as they\n"
      "were found), with an empty rule for each included file, as C compilers\n"
-     "write with -MD -MP. Blanks, '$' and '#' in paths are escaped for make.\n"
+     "write with -MD -MP. Paths are escaped as GNU make reads them (a blank,\n"
+     "'$', '#', ':', '%'); one with a tab or a line feed gets no rule (exit 2).\n"
      "Failures go to standard error as check prints them; the rule still lists\n"
      "every file opened, and the exit status is check's.\n"
      "\n"
      "  --target NAME  the rule's target (default: FILE with the extension .tbl)\n"
-     "  -o DEPFILE     write the rule to DEPFILE, whole or not at all\n"
+     "  -o DEPFILE     write the rule to DEPFILE, whole or not at all (through a\n"
+     "                 file of a unique name beside it)\n"
      "  --classic      failures in the form sg_DisplayError gives them\n",
      takes_lexing | takes_deps | takes_classic, run_deps},
     {"expand", "expand [--max-failures N] [-I DIR]... [-D NAME]... FILE",

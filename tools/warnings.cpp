@@ -98,6 +98,28 @@ std::string hash_word_cause(const Diagnostic &d) {
            " was defined with a body and expanded first";
 }
 
+// 0xD3470236: the token a #define body cannot hold, from the record.
+std::string body_token_cause(const token_record *t) {
+    std::string allowed =
+        "a #define body holds numbers, strings, PDF strings, reserved words, operators and "
+        "names not yet declared or defined";
+    if (t == nullptr) return allowed;
+    const std::string text = t->text;
+    std::string what;
+    if (t->kind == tk_char)
+        return "'" + text +
+               "' is a character literal: a #define body holds one only as its first "
+               "token";
+    if (t->kind == tk_hash_definition)
+        what = text + " is a name defined without a body";
+    else if (t->kind == tk_hash_word)
+        what = text + " is a hash word";
+    else if (t->kind == tk_undeclared || (t->kind >= tk_first_class && t->kind <= tk_last_class))
+        what =
+            text + " is a name the parser declared or used (kind " + std::to_string(t->kind) + ")";
+    return what.empty() ? allowed : what + ": " + allowed;
+}
+
 std::string joined_dirs(const std::vector<std::string> &dirs) {
     std::string out;
     for (const std::string &dir : dirs) out += (out.empty() ? "" : ", ") + display_path(dir);
@@ -117,14 +139,14 @@ std::string include_cause(const Diagnostic &d, const CauseContext &context) {
     const bool absolute =
         !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 2 && name[1] == ':'));
     if (absolute || context.include_dirs.empty()) {
-        why = open_failure_reason(name);
+        why = open_failure_reason(name, true);
         if (why.empty()) why = "cannot be opened";
     } else {
         for (const std::string &dir : context.include_dirs) {
             std::string path = dir;
             path += '\\';
             path += name;
-            const std::string reason = open_failure_reason(path);
+            const std::string reason = open_failure_reason(path, true);
             if (reason != "not found" && !reason.empty()) {
                 why = display_path(path);
                 why += ": ";
@@ -221,6 +243,11 @@ std::string failure_cause(status_code code, const Diagnostic &d, const CauseCont
         case TPLEX_NO_INCLUDE_DIRS:
         case TPLEX_CANNOT_OPEN_SOURCE:
             return include_cause(d, context);
+        case TPLEX_MACRO_TOO_LONG:
+            return "a #define body holds at most 2498 characters, each of its tokens spelled as it "
+                   "reads back and followed by a blank (a first token alone 2499)";
+        case TPLEX_MACRO_BAD_TOKEN:
+            return terminal_safe(body_token_cause(context.token));
         case TPLEX_DISASTER:
             return "the dictionary is full: its 1664 slots hold the reserved words, hash words, "
                    "defined names and identifiers";
@@ -239,7 +266,7 @@ std::string define_name_problem(const std::string &name) {
 }
 
 // Opened as the library opens it: "\" is a separator on every host.
-std::string open_failure_reason(const std::string &name) {
+std::string open_failure_reason(const std::string &name, bool included) {
     if (name.size() > TPLEX_PATH_SIZE - 1) {
         return "the name is longer than the " + std::to_string(TPLEX_PATH_SIZE - 1) +
                " characters a path may have";
@@ -251,6 +278,8 @@ std::string open_failure_reason(const std::string &name) {
         return name == "-" ? "not found; standard input is not read, name a file" : "not found";
     }
     if (S_ISDIR(st.st_mode)) return "is a directory";
+    if (!S_ISREG(st.st_mode))
+        return included ? "is not a regular file (a FIFO, a device or a socket)" : "";
     std::FILE *file = std::fopen(host.c_str(), "r");
     if (file == nullptr) return errno == EACCES ? "permission denied" : std::strerror(errno);
     std::fclose(file);

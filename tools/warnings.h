@@ -61,7 +61,9 @@ std::string define_name_problem(const std::string &name);
 
 // Why a file cannot be opened, in terms the user can act on (the library's
 // status code says only that it failed): empty when it can be opened now.
-std::string open_failure_reason(const std::string &name);
+// An included file must be a regular file; the main file may be any other
+// but a directory (and is not opened here: a FIFO would wait for a writer).
+std::string open_failure_reason(const std::string &name, bool included = false);
 
 // tplex_dict_list with the key-press pause on a terminal: one key turns a
 // page (no Enter), q ends the listing, and the terminal's mode is restored

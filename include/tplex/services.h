@@ -256,6 +256,11 @@ int32_t tplex_open_regions(tplex_place *places, int32_t capacity);
  * body). Either pointer may be null. */
 uint32_t tplex_comments_past_file_end(tplex_place *ended, uint32_t *opened_line);
 
+/* The same for strings and PDF strings that ran past the end of an included
+ * file, on into the file that included it (one open at the end of the main
+ * file fails with TPLEX_END_OF_LINE_IN_STRING instead). */
+uint32_t tplex_strings_past_file_end(tplex_place *ended, uint32_t *opened_line);
+
 /* What the lexer drops or cuts from a source without a failure code: the
  * token stream is as the language defines it, and these say where it lost
  * something of the file. */

@@ -130,7 +130,8 @@ TEST(AllocFailure, TableOutput) {
         {[] { return StoreString("x"); }, TPLEX_OUT_NO_MEMORY_RELOC, reloc},
         {[&] { return AddToStringStore(&id, long_text.c_str()); }, TPLEX_OUT_NO_MEMORY_CHUNK,
          p + " (StoreString): Failed to malloc StringStore\n"}};
-    for (const auto &[op, code, message] : cases) {
+    for (const auto &[op, code, text] : cases) {
+        const std::string &message = text;  // a C++17 lambda cannot capture a binding
         auto open = [&] {
             AbandonOutput(1), OpenOutput(file.c_str(), TPLEX_OUT_ALIGN | TPLEX_OUT_DIAGNOSTICS, 0),
                 StoreString("first");
