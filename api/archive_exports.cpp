@@ -8,6 +8,7 @@
 #include "errors/messages.h"
 #include "scan/pass_facts.h"
 #include "scan/preprocessor.h"
+#include "scan/reader.h"
 #include "services/declarations.h"
 #include "services/string_arg.h"
 #include "source/losses.h"
@@ -52,8 +53,18 @@ size_t sg_FormatError(status_code code, char *buffer, size_t size) {
     return tplex::format_diagnostic(code, buffer, size);
 }
 
+// The message and the current frame from errors/, then the place of the
+// failing token and what the failure concerns from the scanner.
 status_code tplex_diagnose(status_code code, tplex_diagnostic *out) {
-    return tplex::diagnose(code, out);
+    const status_code r = tplex::diagnose(code, out);
+    if (r == TPLEX_OK && out->has_position != 0) tplex::place_failure(*out);
+    return r;
+}
+
+status_code tplex_token_where(tplex_token_place *out) {
+    if (out == nullptr) return TPLEX_GENERAL_FAILURE;
+    tplex::token_where(*out);
+    return TPLEX_OK;
 }
 
 status_code tplex_frame_position(int32_t depth, uint32_t *line, uint32_t *column) {

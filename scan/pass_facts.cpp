@@ -60,6 +60,66 @@ void note_file_end(const source_frame &f) {
     c.opened_line = began_here ? c.line : 0u;
 }
 
+namespace {
+
+void start_concern() {
+    failure_concern &c = scanning.facts.concern;
+    if (c.noted) return;
+    c.noted = true;
+    c.name[0] = '\0';
+    c.first_definition = 0;
+    c.tried_count = 0;
+}
+
+}  // namespace
+
+void note_concern_name(const char *name) {
+    start_concern();
+    copy_text(scanning.facts.concern.name, TPLEX_NAME_SIZE, name);
+}
+
+void note_concern_redefined(std::uint16_t slot) {
+    start_concern();
+    const define_facts &d = scanning.facts.defines;
+    for (std::uint32_t i = 0; i < d.count; ++i)
+        if (d.list[i].slot == slot)
+            scanning.facts.concern.first_definition = static_cast<std::int32_t>(i + 1);
+}
+
+void note_concern_open_failed() {
+    start_concern();
+    const open_tries &t = last_open_tries();
+    failure_concern &c = scanning.facts.concern;
+    c.tried_count = t.count;
+    std::memcpy(c.tried, t.tried, sizeof c.tried[0] * t.count);
+}
+
+void settle_concern() {
+    failure_concern &c = scanning.facts.concern;
+    if (!c.noted) {
+        c.name[0] = '\0';
+        c.first_definition = 0;
+        c.tried_count = 0;
+    }
+    c.noted = false;
+}
+
+const failure_concern &delivered_concern() {
+    return scanning.facts.concern;
+}
+
+void note_defined(std::uint16_t slot, const file_place &at) {
+    define_facts &d = scanning.facts.defines;
+    if (d.count == dict_slot_count) return;  // never: one a slot
+    d.list[d.count++] = {slot, opened_number(at.depth), at.line, at.column};
+}
+
+const define_fact *define_listed(std::int32_t number) {
+    const define_facts &d = scanning.facts.defines;
+    return number >= 1 && static_cast<std::uint32_t>(number) <= d.count ? &d.list[number - 1]
+                                                                        : nullptr;
+}
+
 std::int32_t open_regions(tplex_place *places, std::int32_t capacity) {
     const std::int32_t open = open_region_count();
     for (std::int32_t i = 0; places != nullptr && i < open && i < capacity; ++i)

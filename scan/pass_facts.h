@@ -34,6 +34,25 @@ void note_file_end(const source_frame &f);
 // region is live. Once per token, on the path that makes the cut.
 void note_token_cut(tplex_loss_kind kind);
 
+// What a failing directive concerns: the name it named; a name defined
+// again (its dictionary slot); the paths an #include tried.
+void note_concern_name(const char *name);
+void note_concern_redefined(std::uint16_t slot);
+void note_concern_open_failed();
+// A failure is delivered: what was noted for it is kept, anything else
+// (noted for a failure that was not delivered) is cleared.
+void settle_concern();
+// A directive begins: nothing is noted for it yet.
+inline void clear_concern() {
+    scanning.facts.concern.noted = false;
+}
+const failure_concern &delivered_concern();
+
+// A #define stored the name in slot; it stands at the place given.
+void note_defined(std::uint16_t slot, const file_place &at);
+// The place (file number, line, column) of the define listed as number (from 1).
+const define_fact *define_listed(std::int32_t number);
+
 // The regions open now, outermost first: up to capacity places filled;
 // the count open.
 std::int32_t open_regions(tplex_place *places, std::int32_t capacity);

@@ -16,6 +16,12 @@ namespace tplex {
 
 namespace {
 
+// The name a directive read as written in the file: a name with a body is
+// expanded as the directive reads it, and the name used is what it named.
+const char *written_name(const token_place_of &at) {
+    return at.body != nullptr ? at.body->outermost->name : current_token.text;
+}
+
 // #include: opens the file named by the next token. Whatever follows the
 // name on the line is never read: the new file is read next, and when it
 // ends, reading resumes with the includer's next line.
@@ -40,6 +46,10 @@ status_code do_include() {
 // pushed even when the result is a failure.
 status_code do_ifdef(bool want_defined, std::uint8_t &flag) {
     status_code result = scan_token();
+    const token_place_of name_at = token_place();
+    if (result >= 0 && result != tk_end_of_line && result != tk_end_of_input)
+        note_concern_name(written_name(name_at));
+    if (name_at.body != nullptr) note_concern_redefined(name_at.body->outermost->slot);
     flag = 0;
     if (region_live()) {
         if (current_token.kind == tk_new_identifier)
@@ -219,6 +229,18 @@ status_code do_define() {
     char *body = name + text_size;
     copy_text(name, text_size, current_token.text);
     const std::uint16_t name_kind = current_token.kind;
+    // A failure from here on concerns the name; one that is about the name
+    // itself (defined again) stands where it does.
+    const unsigned char *name_start = token_start_now();
+    const token_place_of name_place = token_place();
+    const file_place name_at = name_place.at;
+    note_concern_name(written_name(name_place));
+    const auto defined_again = [&](status_code code) {
+        note_concern_redefined(name_place.body != nullptr ? name_place.body->outermost->slot
+                                                          : current_token.slot);
+        mark_token_start(name_start);
+        return code;
+    };
 
     result = scan_token();
     if (result < 0) {
@@ -226,15 +248,20 @@ status_code do_define() {
     } else if (result == tk_end_of_line) {
         if (region_live()) {
             if (dict_lookup(name) == 1)
-                result = TPLEX_UNEXPECTED_HASH_WORD;
+                result = defined_again(TPLEX_UNEXPECTED_HASH_WORD);
             else if (name_kind == tk_new_identifier) {
                 const status_code r = dict_insert(tk_hash_definition, 0, name);
-                if (r < 0) result = r;  // not stored: say so
+                if (r < 0)
+                    result = r;  // not stored: say so
+                else
+                    note_defined(current_token.slot, name_at);
+            } else if (name_place.body != nullptr) {
+                result = defined_again(TPLEX_BAD_HASH_WORD);  // a name with a body, expanded
             } else if (name_kind != tk_hash_definition)
                 result = TPLEX_BAD_HASH_WORD;
         }
     } else if (dict_lookup(name) == 1) {
-        result = TPLEX_MACRO_REDEFINED;  // checked in live and dead regions alike
+        result = defined_again(TPLEX_MACRO_REDEFINED);  // checked in live and dead regions alike
     } else {
         status_code last_scan = 0;
         result = read_body(body, last_scan, line_depth);
@@ -242,10 +269,13 @@ status_code do_define() {
             if (last_scan < 0) {
                 result = define_scan_failed(last_scan);
             } else if (dict_lookup(name) == 1) {
-                result = TPLEX_MACRO_REDEFINED;
+                result = defined_again(TPLEX_MACRO_REDEFINED);
             } else {
                 result = last_scan;
-                if (region_live()) result = store_macro(name, body, last_scan);
+                if (region_live()) {
+                    result = store_macro(name, body, last_scan);
+                    if (result >= 0) note_defined(current_token.slot, name_at);
+                }
             }
         }
     }

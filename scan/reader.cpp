@@ -1,9 +1,11 @@
 #include "scan/reader.h"
 
 #include <cstring>
+#include <functional>
 
 #include "base/memory.h"
 #include "base/text.h"
+#include "base/token.h"
 #include "scan/pass_facts.h"
 #include "source/source_stack.h"
 
@@ -43,6 +45,45 @@ void point_cursor(cursor_owner owner, int index, const char *base, std::uint32_t
     } else {
         scanning.reader.line_pos = &scanning.reader.spare_line_pos;
     }
+}
+
+// The frame whose line buffer holds p, or -1.
+int frame_holding(const unsigned char *p) {
+    if (sources.frames == nullptr) return -1;
+    const auto *first = reinterpret_cast<const unsigned char *>(sources.frames);
+    const std::less<const unsigned char *> before;
+    if (before(p, first) || !before(p, first + sizeof(source_frame) * source_frame_count))
+        return -1;
+    const auto d = static_cast<int>(static_cast<std::size_t>(p - first) / sizeof(source_frame));
+    const auto *line = reinterpret_cast<const unsigned char *>(sources.frames[d].line_text);
+    return before(p, line) || !before(p, line + line_size) ? -1 : d;
+}
+
+// The place of p in frame d's current line, and the column after the token
+// when the frame's read position is still in that line.
+file_place line_place(int d, const unsigned char *p) {
+    const source_frame &f = sources.frames[d];
+    const auto *line = reinterpret_cast<const unsigned char *>(f.line_text);
+    const true_position at = frame_true_position(f, static_cast<std::uint32_t>(p - line));
+    std::uint32_t end = 0;
+    const unsigned char *c = scanning.reader.cursor;
+    if (!std::less<const unsigned char *>()(c, p) && c <= line + line_size)
+        end = at.column + static_cast<std::uint32_t>(c - p);
+    else if (d == sources.depth && f.read_pos >= p - line)
+        end = at.column + static_cast<std::uint32_t>(f.read_pos - (p - line));
+    return {static_cast<std::int16_t>(d), at.line, at.column, end};
+}
+
+// The current file's line is about to be read over: a token that starts in
+// it (a string running on) keeps its place in spilled. A line feed is no
+// token's start, and a comment is no token.
+void keep_token_start() {
+    const unsigned char *p = scanning.reader.token_start;
+    const int d = p != nullptr ? frame_holding(p) : -1;
+    if (d < 1 || *p == '\n') return;
+    scanning.reader.spilled = line_place(d, p);
+    scanning.reader.spilled.end_column = 0;
+    scanning.reader.token_start = nullptr;
 }
 
 // The character of a frame's line at its read position; NUL past the line.
@@ -89,6 +130,7 @@ bool next_file_line() {
 }
 
 std::uint8_t read_char_slow() {
+    keep_token_start();
     // The common case first: the file line being read has ended (a valid
     // file cursor means no body is pending and its frame is the current
     // one) and the file has another line. When the file has ended, the
@@ -151,14 +193,84 @@ status_code push_macro(const char *body) {
     macro_frame &m = scanning.reader.macros[scanning.reader.macro_depth];
     ++scanning.reader.macro_depth;
     m.read_pos = 0;
+    // The name was just scanned: its place is where its body's tokens stand
+    // (the outermost use, for a name inside a body).
+    const token_place_of name_at = token_place();
+    m.use = name_at.at;
+    m.outermost = name_at.body != nullptr ? name_at.body->outermost : &m;
+    m.slot = current_token.slot;
+    copy_text(m.name, sizeof m.name, current_token.text);
     m.length = static_cast<std::uint32_t>(copy_text(m.body, text_size, body));
     std::memset(m.body + m.length, 0, read_slack);
     return 0;
 }
 
+token_place_of token_place() {
+    const unsigned char *p = scanning.reader.token_start;
+    if (p == nullptr) return {scanning.reader.spilled, nullptr};
+    const auto *first = reinterpret_cast<const unsigned char *>(scanning.reader.macros);
+    const std::less<const unsigned char *> before;
+    if (first != nullptr && !before(p, first) &&
+        before(p, first + sizeof(macro_frame) * macro_frame_count)) {
+        const macro_frame &m =
+            scanning.reader.macros[static_cast<std::size_t>(p - first) / sizeof(macro_frame)];
+        return {m.use, &m};
+    }
+    const int d = frame_holding(p);
+    if (d < 1) return {file_place{}, nullptr};
+    return {line_place(d, p), nullptr};
+}
+
 status_code enter_source_file(const char *name) {
     reader_sync();
-    return push_source_file(name);
+    const status_code r = push_source_file(name);
+    if (r < 0 && last_open_tries().count > 0) note_concern_open_failed();
+    return r;
+}
+
+void token_where(tplex_token_place &out) {
+    const token_place_of p = token_place();
+    const bool placed = p.at.depth >= 1 && sources.frames != nullptr;
+    copy_text(out.at.path, sizeof out.at.path, placed ? sources.frames[p.at.depth].path : "");
+    out.at.line = placed ? p.at.line : 0;
+    out.column = placed ? p.at.column : 0;
+    out.end_column = placed ? p.at.end_column : 0;
+    out.from_body = p.body != nullptr ? 1 : 0;
+    copy_text(out.body_of, sizeof out.body_of, p.body != nullptr ? p.body->name : "");
+}
+
+void place_failure(tplex_diagnostic &out) {
+    const token_place_of p = token_place();
+    if (p.at.depth >= 1 && sources.frames != nullptr) {
+        const source_frame &f = sources.frames[p.at.depth];
+        copy_text(out.path, sizeof out.path, f.path);
+        out.line = p.at.line;
+        out.column = p.at.column;
+        // The line, when the frame still holds it (a string that ran on has
+        // left it behind).
+        const true_position line_start = frame_true_position(f, 0);
+        out.source[0] = '\0';
+        out.source_column = 0;
+        if (f.line_no != no_line_yet && line_start.line == p.at.line &&
+            p.at.column >= line_start.column) {
+            std::size_t n = copy_text(out.source, sizeof out.source, f.line_text);
+            while (n > 0 && out.source[n - 1] == '\n') out.source[--n] = '\0';
+            out.source_column = line_start.column;
+        }
+    }
+    out.from_body = p.body != nullptr ? 1 : 0;
+    copy_text(out.body_of, sizeof out.body_of, p.body != nullptr ? p.body->name : "");
+    const failure_concern &c = delivered_concern();
+    copy_text(out.name, sizeof out.name, c.name);
+    out.first_definition = tplex_token_place{};
+    if (const define_fact *d = define_listed(c.first_definition)) {
+        copy_text(out.first_definition.at.path, sizeof out.first_definition.at.path,
+                  opened_path(d->file));
+        out.first_definition.at.line = d->line;
+        out.first_definition.column = d->column;
+    }
+    out.tried_count = c.tried_count;
+    std::memcpy(out.tried, c.tried, sizeof out.tried[0] * c.tried_count);
 }
 
 status_code close_sources() {

@@ -37,6 +37,32 @@ inline std::uint16_t pending_bodies() {
     return scanning.reader.macro_depth;
 }
 
+// The token being scanned starts at p, in the buffer being read (a store:
+// where it stands in its file is worked out only when asked, token_place).
+inline void mark_token_start(const unsigned char *p) {
+    scanning.reader.token_start = p;
+}
+inline const unsigned char *token_start_now() {
+    return scanning.reader.token_start;
+}
+// What is being scanned is no token (a comment): it has no place.
+inline void mark_no_token() {
+    scanning.reader.token_start = end_of_buffer;
+}
+
+// Where the token last marked stands: the place in its file (depth 0: none)
+// and, for a token out of a body, that body's frame (else null).
+struct token_place_of {
+    file_place at;
+    const macro_frame *body;
+};
+token_place_of token_place();
+// Fills the failure's place (from the token just delivered, when it has
+// one) and what it concerns into a diagnostic filled for the current frame.
+void place_failure(tplex_diagnostic &out);
+// Fills out with the place of the token just delivered.
+void token_where(tplex_token_place &out);
+
 inline bool cursor_reads_file() {
     return scanning.reader.line_pos != &scanning.reader.spare_line_pos;
 }

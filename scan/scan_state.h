@@ -16,11 +16,24 @@
 
 namespace tplex {
 
+// A place in a file: the frame it was read in (0: no place), its true line
+// and the columns where a token starts and after it ends (0: on a later line).
+struct file_place {
+    std::int16_t depth;
+    std::uint32_t line;
+    std::uint32_t column;
+    std::uint32_t end_column;
+};
+
 // One pending macro body. The read position is wider than a byte, so a body
 // of any length that fits (up to 2499 characters) is read to its end.
 struct macro_frame {
     std::uint32_t read_pos;             // next character of body
     std::uint32_t length;               // characters in body before its NUL
+    file_place use;                     // where the name was used (the outermost use)
+    const macro_frame *outermost;       // the frame whose name was used in a file
+    std::uint16_t slot;                 // the name's dictionary slot
+    char name[TPLEX_NAME_SIZE];         // the name whose body this is
     char body[text_size + read_slack];  // the NUL is followed by zero bytes
 };
 
@@ -43,6 +56,10 @@ inline constexpr const unsigned char *end_of_buffer = empty_buffer + 1;
 // line, kept in the frame because the parser reads it there.
 struct reader_state {
     const unsigned char *cursor;  // the next character of the current buffer
+    // Where the token being scanned (or the last one) starts, in the buffer
+    // it is read from; null when it started in a line read over since, its
+    // place then kept in spilled.
+    const unsigned char *token_start;
     // While the cursor reads a file's line: that line, and its frame's
     // read_pos, so the position can be stored back cheaply. Otherwise the
     // position is stored, without a test, into a spare that nothing reads.
@@ -52,6 +69,7 @@ struct reader_state {
     std::uint16_t macro_depth;
     macro_frame *macros;  // macro_frame_count frames; depth d is index d - 1
     cursor_origin from;
+    file_place spilled;
 };
 
 // The token filter (token_filter.h). push_back is set by give_token_back and
@@ -75,6 +93,28 @@ struct regions_state {
     std::uint16_t depth;
 };
 
+// What the failure being delivered concerns (tplex_diagnostic): noted by
+// the directive that fails, settled when the failure is delivered.
+struct failure_concern {
+    bool noted;                     // noted for the failure about to be delivered
+    char name[TPLEX_NAME_SIZE];     // the directive's name
+    std::int32_t first_definition;  // index in defines + 1, 0 for none
+    std::uint32_t tried_count;      // paths an #include tried
+    tplex_open_try tried[TPLEX_OPEN_TRIES];
+};
+
+// A #define stored in the dictionary: its slot and where it stood.
+struct define_fact {
+    std::uint16_t slot;
+    std::uint16_t file;  // its number in the opened files (0: not listed)
+    std::uint32_t line;
+    std::uint32_t column;
+};
+struct define_facts {
+    std::uint32_t count;
+    define_fact list[dict_slot_count];  // never more names than slots
+};
+
 // The pass facts (pass_facts.h), noted since lex_initialise; a further pass
 // keeps the running counts.
 struct pass_facts_state {
@@ -89,6 +129,8 @@ struct pass_facts_state {
         tplex_place ended{};         // the last one counted: the file that ended
         std::uint32_t opened_line = 0;
     } comment;
+    failure_concern concern{};
+    define_facts defines{};
 };
 
 // The members the per-token path reads come first, together.

@@ -514,6 +514,7 @@ inline status_code scan_char_literal() {
 // scan_path below is that loop's scan.
 template <class Path>
 TPLEX_HOT_INLINE status_code dispatch_at(const unsigned char *p, std::uint8_t c) {
+    mark_token_start(p);
     switch (dispatch[c]) {
         case cl_letter:
             return Path::word(p, c);
@@ -584,6 +585,7 @@ struct scan_path {
         return scan_string(pdf);
     }
     static status_code comment(const unsigned char *, const unsigned char *after, bool block) {
+        mark_no_token();
         take_up_to(after);
         if (block)
             skip_block_comment();

@@ -16,6 +16,7 @@ namespace {
 // The failure r is delivered: a give_token_back right after it gives r back
 // rather than the record, which still holds an earlier token.
 status_code deliver_failure(status_code r) {
+    settle_concern();
     scanning.filter.delivered_failure = r;
     scanning.filter.push_back = failure_delivered;
     return r;
@@ -254,8 +255,10 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
     if (scanning.filter.push_back >= failure_delivered) {  // the last call failed
         const bool again = scanning.filter.push_back == failure_given_back;
         scanning.filter.push_back = 0;
-        if (again)
-            return deliver_failure(scanning.filter.delivered_failure);  // nothing read, nothing run
+        if (again) {  // nothing read, nothing run: the failure keeps its place and concern
+            scanning.filter.push_back = failure_delivered;
+            return scanning.filter.delivered_failure;
+        }
     }
     status_code r = first;
     dropped_count dropped;
@@ -279,6 +282,7 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
                 r = d;
                 break;
             }
+            clear_concern();  // what it noted concerns no failure
             if (!dead || pending_bodies() == 0) continue;
         } else {
             if (r == tk_end_of_input || (r != tk_end_of_line && region_live())) break;

@@ -12,8 +12,11 @@
 
 namespace tplex::platform {
 
-// Opens a source file for reading in text mode. Null when it cannot.
+// Opens a source file for reading in text mode. Null when it cannot, with
+// the reason (a tplex_open_failure) in sources.host.open_failure.
 std::FILE *open_source(const char *path);
+// The reason the system's errno gives for a failed open.
+int open_failure_of(int error);
 // Closes a stream opened by open_source: 0, or non-zero when the close
 // reported an error (the stream is gone either way).
 int close_source(std::FILE *file);

@@ -11,6 +11,7 @@
 // live in static storage: opening a file allocates nothing.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -199,13 +200,19 @@ std::FILE *open_source(const char *path) {
     char local[join_buffer_size];
     std::size_t i = 0;
     for (; path[i] != '\0'; ++i) {
-        if (i == sizeof local - 1) return nullptr;
+        if (i == sizeof local - 1) {
+            sources.host.open_failure = tplex_open_too_long;
+            return nullptr;
+        }
         local[i] = path[i] == '\\' ? '/' : path[i];
     }
     local[i] = '\0';
 
     std::FILE *file = std::fopen(local, "r");
-    if (file == nullptr) return nullptr;
+    if (file == nullptr) {
+        sources.host.open_failure = open_failure_of(errno);
+        return nullptr;
+    }
     // A slot that still names this stream belongs to a stream closed without
     // close_source, whose address the C library has handed out again: its
     // bytes are not this file's.
@@ -213,6 +220,9 @@ std::FILE *open_source(const char *path) {
     stream_state *slot = find_slot(nullptr);  // none free: the open fails cleanly
     struct stat info;
     if (slot == nullptr || fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        sources.host.open_failure = slot != nullptr && S_ISDIR(info.st_mode)
+                                        ? static_cast<int>(tplex_open_directory)
+                                        : static_cast<int>(tplex_open_other);
         std::fclose(file);
         return nullptr;
     }

@@ -1,5 +1,9 @@
 // The platform layer on Windows: the C library's text mode already does
 // what the lexer needs, so each operation passes straight through.
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -11,6 +15,13 @@ namespace tplex::platform {
 std::FILE *open_source(const char *path) {
     if (path == nullptr) return nullptr;
     std::FILE *file = std::fopen(path, "r");
+    if (file == nullptr) {
+        // Windows refuses a directory with EACCES: it is told apart here.
+        struct _stat info;
+        sources.host.open_failure = _stat(path, &info) == 0 && (info.st_mode & _S_IFDIR) != 0
+                                        ? static_cast<int>(tplex_open_directory)
+                                        : open_failure_of(errno);
+    }
     if (file == sources.host.cut_stream) sources.host.cut_stream = nullptr;
     return file;
 }

@@ -3,6 +3,7 @@
 // relative names.
 #include "source/source_stack.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -27,15 +28,17 @@ inline std::size_t bounded_length(const char *text, std::size_t limit) {
 }
 
 // Lists a path not listed yet. The list is searched at each open only:
-// opening a file costs far more.
-void note_opened(const char *path, std::size_t path_len) {
+// opening a file costs far more. Its number in the list (0: not listed).
+std::uint16_t note_opened(const char *path, std::size_t path_len) {
     for (std::uint32_t i = 0; i < sources.opened_count; ++i)
-        if (std::memcmp(sources.opened_files[i], path, path_len + 1) == 0) return;
+        if (std::memcmp(sources.opened_files[i], path, path_len + 1) == 0)
+            return static_cast<std::uint16_t>(i + 1);
     if (sources.opened_count == opened_files_max) {
         ++sources.opened_unlisted;
-        return;
+        return 0;
     }
     std::memcpy(sources.opened_files[sources.opened_count++], path, path_len + 1);
+    return static_cast<std::uint16_t>(sources.opened_count);
 }
 
 // Puts an opened file on the stack as the new top frame.
@@ -51,18 +54,39 @@ status_code push_frame(std::FILE *file, const char *path, std::size_t path_len) 
     sources.frame_pieces[sources.depth + 1] = line_pieces{};
     frame.file = file;
     losses_frame_opened(sources.depth + 1);
-    note_opened(frame.path, path_len);
+    sources.frame_opened[sources.depth + 1] = note_opened(frame.path, path_len);
     return ++sources.depth;
+}
+
+// Notes a path tried (cut to a frame's path) and why it failed, or 0.
+void note_try(const char *path, std::size_t len, int reason) {
+    open_tries &t = sources.tries;
+    if (t.count == TPLEX_OPEN_TRIES) return;  // never: one a directory and the name
+    tplex_open_try &entry = t.tried[t.count++];
+    const std::size_t kept = len < sizeof entry.path ? len : sizeof entry.path - 1;
+    std::memcpy(entry.path, path, kept);
+    entry.path[kept] = '\0';
+    entry.reason = reason;
+}
+
+// Opens the path of len characters (at most a frame's path) and pushes it,
+// noting the try.
+status_code open_and_push(const char *path, std::size_t len, status_code failure_code) {
+    std::FILE *file = platform::open_source(path);
+    note_try(path, len, file != nullptr ? 0 : sources.host.open_failure);
+    if (file == nullptr) return failure_code;
+    return push_frame(file, path, len);
 }
 
 // Opens name as given. A name too long for a frame's path is not opened:
 // failure_code, as if the file did not exist.
 status_code open_as_given(const char *name, status_code failure_code) {
     const std::size_t len = bounded_length(name, path_size - 1);
-    if (len > static_cast<std::size_t>(path_size - 1)) return failure_code;
-    std::FILE *file = platform::open_source(name);
-    if (file == nullptr) return failure_code;
-    return push_frame(file, name, len);
+    if (len > static_cast<std::size_t>(path_size - 1)) {
+        note_try(name, len, tplex_open_too_long);
+        return failure_code;
+    }
+    return open_and_push(name, len, failure_code);
 }
 
 // Tries each include directory in order: directory, one backslash, name.
@@ -75,13 +99,16 @@ status_code open_from_include_dirs(const char *name) {
     for (int32_t i = 0; i < sources.include_dir_count; ++i) {
         const char *dir = sources.include_dirs[i];
         const std::size_t dir_len = bounded_length(dir, include_dir_size - 1);
-        if (dir_len + 1 + name_len > path_max) continue;
         std::memcpy(joined, dir, dir_len);
         joined[dir_len] = '\\';
         std::memcpy(joined + dir_len + 1, name, name_len);
         joined[dir_len + 1 + name_len] = '\0';
-        if (std::FILE *file = platform::open_source(joined))
-            return push_frame(file, joined, dir_len + 1 + name_len);
+        if (dir_len + 1 + name_len > path_max) {
+            note_try(joined, dir_len + 1 + name_len, tplex_open_too_long);
+            continue;
+        }
+        const status_code r = open_and_push(joined, dir_len + 1 + name_len, 0);
+        if (r != 0) return r;
     }
     return TPLEX_CANNOT_OPEN_SOURCE;
 }
@@ -139,6 +166,7 @@ status_code push_source_file(const char *name) {
         return TPLEX_TOO_MANY_INCLUDE_LEVELS;
 
     status_code result;
+    sources.tries.count = 0;
     if (is_absolute_path(name))
         result = open_as_given(name, TPLEX_CANNOT_OPEN_SOURCE);
     else if (sources.include_dir_count > 0)
@@ -152,6 +180,35 @@ status_code push_source_file(const char *name) {
         failed.file = nullptr;
     }
     return result;
+}
+
+int platform::open_failure_of(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return tplex_open_not_found;
+        case EISDIR:
+            return tplex_open_directory;
+        case EACCES:
+        case EPERM:
+            return tplex_open_no_permission;
+        case ENAMETOOLONG:
+            return tplex_open_too_long;
+        default:
+            return tplex_open_other;
+    }
+}
+
+std::uint16_t opened_number(int depth) {
+    return depth >= 1 && depth < source_frame_count ? sources.frame_opened[depth] : 0;
+}
+
+const char *opened_path(std::uint32_t number) {
+    return number >= 1 && number <= sources.opened_count ? sources.opened_files[number - 1] : "";
+}
+
+const open_tries &last_open_tries() {
+    return sources.tries;
 }
 
 // Before the stack exists there is nothing open to close: 0.

@@ -24,6 +24,7 @@ namespace platform {
 struct host_state {
     unsigned line_facts;    // the line_* flags of the last read_line (platform.h)
     std::FILE *cut_stream;  // the stream whose last line was cut
+    int open_failure;       // why the last open_source failed (a tplex_open_failure)
 };
 #else
 inline constexpr std::size_t read_block_size = std::size_t{32} * 1024;
@@ -52,6 +53,7 @@ struct stream_state {
 // line after line, so it is nearly always the one asked for next).
 struct host_state {
     unsigned line_facts;  // the line_* flags of the last read_line (platform.h)
+    int open_failure;     // why the last open_source failed (a tplex_open_failure)
     int last_used;
     stream_state slots[stream_slot_count];
 };
@@ -87,6 +89,14 @@ struct losses_state {
 // because the list was full counts in opened_unlisted.
 inline constexpr std::uint32_t opened_files_max = 256;  // TPLEX_OPENED_FILES
 
+// The paths the last push_source_file tried, in order, each with why it
+// failed (the last one tried succeeded when the push did).
+struct open_tries {
+    std::uint32_t count;
+    tplex_open_try tried[TPLEX_OPEN_TRIES];
+};
+static_assert(TPLEX_OPEN_TRIES >= include_dir_entries, "room for every directory");
+
 struct source_state {
     // 20 frames in one block, allocated by source_stack_create (null before
     // it). Frame 0 never holds a file; the main file is frame 1.
@@ -98,8 +108,11 @@ struct source_state {
     line_pieces frame_pieces[source_frame_count];
     std::uint32_t opened_count;
     std::uint32_t opened_unlisted;
+    // Each frame's file's number in opened_files (from 1; 0 when unlisted).
+    std::uint16_t frame_opened[source_frame_count];
     char opened_files[opened_files_max][path_size];
     losses_state losses;
+    open_tries tries;
     platform::host_state host;
 };
 extern TPLEX_INTERNAL source_state sources;

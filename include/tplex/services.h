@@ -277,6 +277,44 @@ typedef enum tplex_loss_kind {
  * a kind out of range. */
 uint32_t tplex_losses(int32_t kind, tplex_place *last);
 
+/* Where a token stands: its file and true line (tplex_place; path empty
+ * and line 0 for no place: the end of input, or before the first read),
+ * the column where it starts and the column after its last byte (0 when it
+ * ends on a later line), in bytes from 1. A token that came out of a
+ * defined name's body stands where the name was used in a file (for a
+ * body within a body, the outermost use), with from_body 1 and body_of the
+ * name whose body it came from (upper case, as the dictionary holds it). */
+#define TPLEX_NAME_SIZE 129 /* a name of 128 characters and its NUL */
+typedef struct tplex_token_place {
+    tplex_place at;
+    uint32_t column;
+    uint32_t end_column;
+    uint8_t from_body;
+    char body_of[TPLEX_NAME_SIZE];
+} tplex_token_place;
+
+/* The place of the token or failure the last reading call (sc_next_token,
+ * parse_string, ...) delivered; a token given back keeps its place. A
+ * failure stands where its token starts; a string that runs to the end of
+ * its body or of the input stands where it opened. 0; TPLEX_GENERAL_FAILURE
+ * for a null out. Before sc_lex_init, and at the end of input: no place. */
+status_code tplex_token_where(tplex_token_place *out);
+
+/* Why a file could not be opened under a path. */
+typedef enum tplex_open_failure {
+    tplex_open_not_found = 1,     /* no such file (or folder on the way) */
+    tplex_open_directory = 2,     /* the path names a directory */
+    tplex_open_no_permission = 3, /* not readable by this process */
+    tplex_open_too_long = 4,      /* the path does not fit 199 characters: not tried */
+    tplex_open_other = 5          /* any other reason the system gave */
+} tplex_open_failure;
+typedef struct tplex_open_try {
+    char path[TPLEX_PATH_SIZE]; /* cut to 199 characters when too long */
+    int32_t reason;             /* a tplex_open_failure */
+} tplex_open_try;
+/* The name as given, or each of the 9 include directories joined to it. */
+#define TPLEX_OPEN_TRIES 10
+
 /* Writes the diagnostic that sg_DisplayError(code) prints (its message, then
  * the current file, line number and line) into buffer as a NUL-terminated
  * text, and returns its full length. When the result is size or more, the
@@ -301,24 +339,44 @@ typedef struct tplex_diagnostic {
     uint8_t has_position;
     /* The catalogue's message, or "unspecified error: d3470234". */
     char message[TPLEX_MESSAGE_SIZE];
-    /* The current file as the source stack holds it (empty when no file is
-     * open, as at the end of input). */
+    /* The failure's place (tplex_token_where): the file as the source
+     * stack held it (empty when the failure has no place, as at the end of
+     * input), its true line, from 1 (a line longer than 4999 characters
+     * counts once, where the frame's line_no and sg_FormatError count each
+     * of its pieces), and the column where the failing token starts, in
+     * bytes from 1. */
     char path[TPLEX_PATH_SIZE];
-    /* The file's true line, from 1 (0 before its first): a line longer than
-     * 4999 characters counts once, where the frame's line_no and
-     * sg_FormatError count each of its pieces. */
     uint32_t line;
-    /* The column in that line where reading stopped: the character after
-     * the last one read, from 1. */
     uint32_t column;
     /* The column of source[0]: 1, or more for a later piece of a long line. */
     uint32_t source_column;
-    /* The line (or piece) being read, without its line feed. */
+    /* That line (or piece) as the frame holds it, without its line feed;
+     * empty when the frame has read on since (a string that ran past its
+     * line or its file). */
     char source[TPLEX_LINE_SIZE];
+    /* Whether the failing token came out of a defined name's body (the
+     * place above is then where the name was used), and that name. */
+    uint8_t from_body;
+    char body_of[TPLEX_NAME_SIZE];
+    /* What the failure concerns, filled for the failure just delivered
+     * only. name: the name a failed #define, #ifdef or #ifndef named (empty
+     * otherwise, or when it failed before its name). */
+    char name[TPLEX_NAME_SIZE];
+    /* For a name defined again, or an #ifdef/#ifndef of a name with a body
+     * (which it expands): where its first #define stood (line 0 when
+     * no #define of this pass defined it: a reserved word, an identifier,
+     * a predefined name). */
+    tplex_token_place first_definition;
+    /* For a file that could not be opened (an #include or the main file):
+     * each path tried, in the order the library tried them, with the reason
+     * each failed. */
+    uint32_t tried_count;
+    tplex_open_try tried[TPLEX_OPEN_TRIES];
 } tplex_diagnostic;
 
-/* Fills *out with the failure of code at the current position, as
- * sg_FormatError(code) would show it. 0; TPLEX_GENERAL_FAILURE for a null
+/* Fills *out with the failure of code at the place of the token or failure
+ * just delivered, with the message sg_FormatError(code) shows, and what it
+ * concerns. 0; TPLEX_GENERAL_FAILURE for a null
  * out. Usable before sc_lex_init (no position: path and source empty). */
 status_code tplex_diagnose(status_code code, tplex_diagnostic *out);
 
