@@ -14,6 +14,12 @@
 
 namespace tplex {
 
+const char *dict_name_at(std::uint16_t slot) {
+    if (dictionary.slots == nullptr || slot >= dict_slot_count || dictionary.slots[slot] == nullptr)
+        return "";
+    return dictionary.slots[slot]->name;
+}
+
 dictionary_state dictionary;
 
 namespace {

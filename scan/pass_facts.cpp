@@ -20,6 +20,7 @@ void copy_place(tplex_place &to, const source_frame &f) {
 
 void pass_facts_reset() {
     scanning.facts = pass_facts_state{};
+    scanning.defines.count = 0;
     losses_reset();
 }
 
@@ -80,7 +81,7 @@ void note_concern_name(const char *name) {
 
 void note_concern_redefined(std::uint16_t slot) {
     start_concern();
-    const define_facts &d = scanning.facts.defines;
+    const define_facts &d = scanning.defines;
     for (std::uint32_t i = 0; i < d.count; ++i)
         if (d.list[i].slot == slot)
             scanning.facts.concern.first_definition = static_cast<std::int32_t>(i + 1);
@@ -109,13 +110,13 @@ const failure_concern &delivered_concern() {
 }
 
 void note_defined(std::uint16_t slot, const file_place &at) {
-    define_facts &d = scanning.facts.defines;
+    define_facts &d = scanning.defines;
     if (d.count == dict_slot_count) return;  // never: one a slot
     d.list[d.count++] = {slot, opened_number(at.depth), at.line, at.column};
 }
 
 const define_fact *define_listed(std::int32_t number) {
-    const define_facts &d = scanning.facts.defines;
+    const define_facts &d = scanning.defines;
     return number >= 1 && static_cast<std::uint32_t>(number) <= d.count ? &d.list[number - 1]
                                                                         : nullptr;
 }

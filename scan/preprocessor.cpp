@@ -19,7 +19,7 @@ namespace {
 // The name a directive read as written in the file: a name with a body is
 // expanded as the directive reads it, and the name used is what it named.
 const char *written_name(const token_place_of &at) {
-    return at.body != nullptr ? at.body->outermost->name : current_token.text;
+    return at.body != nullptr ? dict_name_at(at.body->outermost->slot) : current_token.text;
 }
 
 // #include: opens the file named by the next token. Whatever follows the
@@ -42,14 +42,20 @@ status_code do_include() {
     return enter_source_file(name);
 }
 
+// What a failure concerns: the name just read, and where a name with a
+// body (expanded as it was read) was defined. Out of line: a directive that
+// fails is rare.
+TPLEX_NOINLINE void note_name_concern() {
+    const token_place_of name_at = token_place();
+    note_concern_name(written_name(name_at));
+    if (name_at.body != nullptr) note_concern_redefined(name_at.body->outermost->slot);
+}
+
 // #ifdef and #ifndef: the name decides the new region's flag, which is
 // pushed even when the result is a failure.
 status_code do_ifdef(bool want_defined, std::uint8_t &flag) {
     status_code result = scan_token();
-    const token_place_of name_at = token_place();
-    if (result >= 0 && result != tk_end_of_line && result != tk_end_of_input)
-        note_concern_name(written_name(name_at));
-    if (name_at.body != nullptr) note_concern_redefined(name_at.body->outermost->slot);
+    const bool named = result >= 0 && result != tk_end_of_line && result != tk_end_of_input;
     flag = 0;
     if (region_live()) {
         if (current_token.kind == tk_new_identifier)
@@ -59,6 +65,7 @@ status_code do_ifdef(bool want_defined, std::uint8_t &flag) {
         else
             result = TPLEX_BAD_HASH_WORD;
     }
+    if (result < 0 && named) note_name_concern();
     return result;
 }
 
@@ -234,7 +241,6 @@ status_code do_define() {
     const unsigned char *name_start = token_start_now();
     const token_place_of name_place = token_place();
     const file_place name_at = name_place.at;
-    note_concern_name(written_name(name_place));
     const auto defined_again = [&](status_code code) {
         note_concern_redefined(name_place.body != nullptr ? name_place.body->outermost->slot
                                                           : current_token.slot);
@@ -279,6 +285,7 @@ status_code do_define() {
             }
         }
     }
+    if (result < 0) note_concern_name(name_place.body != nullptr ? written_name(name_place) : name);
     mem_free(name);
     return result;
 }

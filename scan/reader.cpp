@@ -6,6 +6,7 @@
 #include "base/memory.h"
 #include "base/text.h"
 #include "base/token.h"
+#include "dict/dictionary.h"
 #include "scan/pass_facts.h"
 #include "source/source_stack.h"
 
@@ -59,32 +60,33 @@ int frame_holding(const unsigned char *p) {
     return before(p, line) || !before(p, line + line_size) ? -1 : d;
 }
 
-// The place of p in frame d's current line, and the column after the token
-// when the frame's read position is still in that line.
-file_place line_place(int d, const unsigned char *p) {
+// The place of p in frame d's current line, and the column of end, when it
+// is in that line after p (else 0).
+file_place line_place(int d, const unsigned char *p, const unsigned char *end) {
     const source_frame &f = sources.frames[d];
     const auto *line = reinterpret_cast<const unsigned char *>(f.line_text);
     const true_position at = frame_true_position(f, static_cast<std::uint32_t>(p - line));
-    std::uint32_t end = 0;
-    const unsigned char *c = scanning.reader.cursor;
-    if (!std::less<const unsigned char *>()(c, p) && c <= line + line_size)
-        end = at.column + static_cast<std::uint32_t>(c - p);
-    else if (d == sources.depth && f.read_pos >= p - line)
-        end = at.column + static_cast<std::uint32_t>(f.read_pos - (p - line));
-    return {static_cast<std::int16_t>(d), at.line, at.column, end};
+    const std::less<const unsigned char *> before;
+    const bool ends_here = !before(end, p) && !before(line + line_size, end);
+    return {static_cast<std::int16_t>(d), at.line, at.column,
+            ends_here ? at.column + static_cast<std::uint32_t>(end - p) : 0u};
 }
 
-// The current file's line is about to be read over: a token that starts in
-// it (a string running on) keeps its place in spilled. A line feed is no
-// token's start, and a comment is no token.
+}  // namespace
+
+// A token that starts in the line being read (it runs on: a string or a
+// character literal) keeps its place in spilled, as the line is read over.
 void keep_token_start() {
     const unsigned char *p = scanning.reader.token_start;
-    const int d = p != nullptr ? frame_holding(p) : -1;
-    if (d < 1 || *p == '\n') return;
-    scanning.reader.spilled = line_place(d, p);
-    scanning.reader.spilled.end_column = 0;
+    if (!cursor_reads_file() ||
+        static_cast<std::size_t>(p - scanning.reader.line) >=
+            static_cast<std::size_t>(scanning.reader.cursor - scanning.reader.line))
+        return;
+    scanning.reader.spilled = line_place(scanning.reader.from.index, p, nullptr);
     scanning.reader.token_start = nullptr;
 }
+
+namespace {
 
 // The character of a frame's line at its read position; NUL past the line.
 inline std::uint8_t line_char(const source_frame &f) {
@@ -130,7 +132,6 @@ bool next_file_line() {
 }
 
 std::uint8_t read_char_slow() {
-    keep_token_start();
     // The common case first: the file line being read has ended (a valid
     // file cursor means no body is pending and its frame is the current
     // one) and the file has another line. When the file has ended, the
@@ -189,17 +190,19 @@ std::uint8_t peek_char_slow() {
 status_code push_macro(const char *body) {
     if (scanning.reader.macro_depth >= macro_frame_count) return TPLEX_TOO_MANY_MACRO_LEVELS;
     if (scanning.reader.macros == nullptr) return TPLEX_NOT_INITIALISED;
+    // The name was just scanned from the buffer the cursor reads: where its
+    // body's tokens stand (the outermost use, for a name inside a body).
+    const cursor_origin from = scanning.reader.from;
+    const unsigned char *name_end = scanning.reader.cursor;
     reader_sync();
     macro_frame &m = scanning.reader.macros[scanning.reader.macro_depth];
     ++scanning.reader.macro_depth;
     m.read_pos = 0;
-    // The name was just scanned: its place is where its body's tokens stand
-    // (the outermost use, for a name inside a body).
-    const token_place_of name_at = token_place();
-    m.use = name_at.at;
-    m.outermost = name_at.body != nullptr ? name_at.body->outermost : &m;
+    m.outermost =
+        from.owner == cursor_owner::macro ? scanning.reader.macros[from.index].outermost : &m;
+    m.use_start = scanning.reader.token_start;
+    m.use_end = name_end;
     m.slot = current_token.slot;
-    copy_text(m.name, sizeof m.name, current_token.text);
     m.length = static_cast<std::uint32_t>(copy_text(m.body, text_size, body));
     std::memset(m.body + m.length, 0, read_slack);
     return 0;
@@ -214,11 +217,19 @@ token_place_of token_place() {
         before(p, first + sizeof(macro_frame) * macro_frame_count)) {
         const macro_frame &m =
             scanning.reader.macros[static_cast<std::size_t>(p - first) / sizeof(macro_frame)];
-        return {m.use, &m};
+        const macro_frame &o = *m.outermost;
+        const int d = frame_holding(o.use_start);
+        return {d >= 1 ? line_place(d, o.use_start, o.use_end) : file_place{}, &m};
     }
     const int d = frame_holding(p);
     if (d < 1) return {file_place{}, nullptr};
-    return {line_place(d, p), nullptr};
+    const source_frame &f = sources.frames[d];
+    // The token ends where the cursor stands, or where its frame's position was stored.
+    const unsigned char *end =
+        cursor_reads_file() || d != sources.depth
+            ? scanning.reader.cursor
+            : reinterpret_cast<const unsigned char *>(f.line_text) + f.read_pos;
+    return {line_place(d, p, end), nullptr};
 }
 
 status_code enter_source_file(const char *name) {
@@ -236,7 +247,7 @@ void token_where(tplex_token_place &out) {
     out.column = placed ? p.at.column : 0;
     out.end_column = placed ? p.at.end_column : 0;
     out.from_body = p.body != nullptr ? 1 : 0;
-    copy_text(out.body_of, sizeof out.body_of, p.body != nullptr ? p.body->name : "");
+    copy_text(out.body_of, sizeof out.body_of, p.body != nullptr ? dict_name_at(p.body->slot) : "");
 }
 
 void place_failure(tplex_diagnostic &out) {
@@ -259,7 +270,7 @@ void place_failure(tplex_diagnostic &out) {
         }
     }
     out.from_body = p.body != nullptr ? 1 : 0;
-    copy_text(out.body_of, sizeof out.body_of, p.body != nullptr ? p.body->name : "");
+    copy_text(out.body_of, sizeof out.body_of, p.body != nullptr ? dict_name_at(p.body->slot) : "");
     const failure_concern &c = delivered_concern();
     copy_text(out.name, sizeof out.name, c.name);
     out.first_definition = tplex_token_place{};

@@ -45,10 +45,9 @@ inline void mark_token_start(const unsigned char *p) {
 inline const unsigned char *token_start_now() {
     return scanning.reader.token_start;
 }
-// What is being scanned is no token (a comment): it has no place.
-inline void mark_no_token() {
-    scanning.reader.token_start = end_of_buffer;
-}
+// The token being scanned runs on past the end of the buffer being read:
+// called before the next character is read, so that its place is kept.
+void keep_token_start();
 
 // Where the token last marked stands: the place in its file (depth 0: none)
 // and, for a token out of a body, that body's frame (else null).

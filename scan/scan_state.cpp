@@ -15,6 +15,7 @@ scan_state scanning{{end_of_buffer,
                      {}},
                     {0, 0},
                     {{1}, 0},
+                    {},
                     {}};
 
 }  // namespace tplex

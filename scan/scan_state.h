@@ -28,12 +28,16 @@ struct file_place {
 // One pending macro body. The read position is wider than a byte, so a body
 // of any length that fits (up to 2499 characters) is read to its end.
 struct macro_frame {
-    std::uint32_t read_pos;             // next character of body
-    std::uint32_t length;               // characters in body before its NUL
-    file_place use;                     // where the name was used (the outermost use)
-    const macro_frame *outermost;       // the frame whose name was used in a file
+    std::uint32_t read_pos;  // next character of body
+    std::uint32_t length;    // characters in body before its NUL
+    // The frame whose name was used in a file (this one, or the frame of
+    // an enclosing body), and for that frame the name's first character in
+    // its line and the character after it (worked out into a place only when
+    // asked: the line stays while the body is pending).
+    const macro_frame *outermost;
+    const unsigned char *use_start;
+    const unsigned char *use_end;
     std::uint16_t slot;                 // the name's dictionary slot
-    char name[TPLEX_NAME_SIZE];         // the name whose body this is
     char body[text_size + read_slack];  // the NUL is followed by zero bytes
 };
 
@@ -130,7 +134,6 @@ struct pass_facts_state {
         std::uint32_t opened_line = 0;
     } comment;
     failure_concern concern{};
-    define_facts defines{};
 };
 
 // The members the per-token path reads come first, together.
@@ -139,6 +142,7 @@ struct scan_state {
     token_filter_state filter;
     regions_state regions;
     pass_facts_state facts;
+    define_facts defines;  // pass facts too, apart: a reset empties the list, not its entries
 };
 extern TPLEX_INTERNAL scan_state scanning;
 

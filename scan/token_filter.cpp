@@ -125,6 +125,7 @@ namespace {
 // every class it leaves (comments, hash words, character literals, the end
 // of a body or of input) goes to the general loop from its first character.
 struct fast_path {
+    static constexpr bool line_end_is_token = false;
     static status_code detour(const unsigned char *p) {
         take_up_to(p);
         return next_token_general(keep_scanning);
