@@ -61,6 +61,18 @@ status_code tplex_diagnose(status_code code, tplex_diagnostic *out) {
     return r;
 }
 
+status_code tplex_set_memory_source(const char *path, const char *text, size_t length) {
+    return tplex::set_memory_source(path, text, length);
+}
+
+status_code tplex_remove_memory_source(const char *path) {
+    return tplex::remove_memory_source(path);
+}
+
+status_code tplex_clear_memory_sources(void) {
+    return tplex::clear_memory_sources();
+}
+
 status_code tplex_token_where(tplex_token_place *out) {
     if (out == nullptr) return TPLEX_GENERAL_FAILURE;
     tplex::token_where(*out);

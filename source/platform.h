@@ -17,6 +17,10 @@ namespace tplex::platform {
 std::FILE *open_source(const char *path);
 // The reason the system's errno gives for a failed open.
 int open_failure_of(int error);
+// Opens a stream that reads the text of length bytes (kept alive by the
+// caller while the stream is open) as open_source reads a file. Null when
+// no stream is left.
+std::FILE *open_memory(const char *text, std::size_t length);
 // Closes a stream opened by open_source: 0, or non-zero when the close
 // reported an error (the stream is gone either way).
 int close_source(std::FILE *file);

@@ -189,6 +189,25 @@ bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity) {
     return true;
 }
 
+// Gives an opened stream its read state; none free: closed, and null.
+std::FILE *with_slot(std::FILE *file) {
+    // A slot that still names this stream belongs to a stream closed without
+    // close_source, whose address the C library has handed out again: its
+    // bytes are not this file's.
+    if (stream_state *stale = find_slot(file)) stale->file = nullptr;
+    stream_state *slot = find_slot(nullptr);
+    if (slot == nullptr) {
+        sources.host.open_failure = tplex_open_other;
+        std::fclose(file);
+        return nullptr;
+    }
+    slot->file = file;
+    slot->pos = slot->end = slot->next_cr = 0;
+    slot->at_end = slot->read_error = false;
+    slot->unusual = 0;
+    return file;
+}
+
 }  // namespace
 
 // The path is turned into a local copy with forward slashes; a path too long
@@ -213,24 +232,28 @@ std::FILE *open_source(const char *path) {
         sources.host.open_failure = open_failure_of(errno);
         return nullptr;
     }
-    // A slot that still names this stream belongs to a stream closed without
-    // close_source, whose address the C library has handed out again: its
-    // bytes are not this file's.
-    if (stream_state *stale = find_slot(file)) stale->file = nullptr;
-    stream_state *slot = find_slot(nullptr);  // none free: the open fails cleanly
     struct stat info;
-    if (slot == nullptr || fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        sources.host.open_failure = slot != nullptr && S_ISDIR(info.st_mode)
-                                        ? static_cast<int>(tplex_open_directory)
-                                        : static_cast<int>(tplex_open_other);
+    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        sources.host.open_failure = S_ISDIR(info.st_mode) ? static_cast<int>(tplex_open_directory)
+                                                          : static_cast<int>(tplex_open_other);
         std::fclose(file);
         return nullptr;
     }
-    slot->file = file;
-    slot->pos = slot->end = slot->next_cr = 0;
-    slot->at_end = slot->read_error = false;
-    slot->unusual = 0;
-    return file;
+    return with_slot(file);
+}
+
+// The C library reads the text as it reads a file; an empty text is read as
+// a file whose first byte ends it.
+std::FILE *open_memory(const char *text, std::size_t length) {
+    static const char end_only[1] = {static_cast<char>(end_mark)};
+    // Opened for reading only: the text is never written.
+    std::FILE *file =
+        fmemopen(const_cast<char *>(length > 0 ? text : end_only), length > 0 ? length : 1, "r");
+    if (file == nullptr) {
+        sources.host.open_failure = tplex_open_other;
+        return nullptr;
+    }
+    return with_slot(file);
 }
 
 int close_source(std::FILE *file) {

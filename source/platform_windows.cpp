@@ -26,8 +26,61 @@ std::FILE *open_source(const char *path) {
     return file;
 }
 
+namespace {
+
+memory_stream *find_memory(const std::FILE *file) {
+    for (memory_stream &m : sources.host.memory)
+        if (m.file == file) return &m;
+    return nullptr;
+}
+
+// A line of a text in memory, translated as the C library's text mode
+// translates a file: CR LF arrives as LF, a 0x1A ends the text for good.
+std::size_t read_memory_line(memory_stream &m, char *line, std::size_t capacity) {
+    std::size_t out = 0;
+    while (out < capacity - 1 && m.pos < m.length) {
+        auto c = static_cast<unsigned char>(m.text[m.pos]);
+        if (c == 0x1A) {
+            m.length = m.pos;
+            break;
+        }
+        if (c == '\r' && m.pos + 1 < m.length && m.text[m.pos + 1] == '\n') {
+            ++m.pos;
+            c = '\n';
+        }
+        line[out++] = static_cast<char>(c);
+        ++m.pos;
+        if (c == '\n') break;
+    }
+    line[out] = '\0';
+    return out;
+}
+
+}  // namespace
+
+// The text is read from memory; the null device gives a stream to stand
+// for it.
+std::FILE *open_memory(const char *text, std::size_t length) {
+    memory_stream *m = find_memory(nullptr);
+    std::FILE *file = m != nullptr ? std::fopen("NUL", "r") : nullptr;
+    if (file == nullptr) {
+        sources.host.open_failure = tplex_open_other;
+        return nullptr;
+    }
+    if (file == sources.host.cut_stream) sources.host.cut_stream = nullptr;
+    *m = memory_stream{file, text, length, 0};
+    ++sources.host.memory_open;
+    return file;
+}
+
 int close_source(std::FILE *file) {
     if (file == nullptr) return 0;
+    if (sources.host.memory_open > 0) {
+        if (memory_stream *m = find_memory(file)) {
+            *m = memory_stream{};
+            --sources.host.memory_open;
+        }
+    }
     return std::fclose(file) != 0 ? 1 : 0;
 }
 
@@ -43,11 +96,18 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
     sources.host.line_facts = 0;
     if (line == nullptr || capacity < 2 || file == nullptr) return false;
     const int size = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
-    if (std::fgets(line, size, file) == nullptr) {
+    memory_stream *m = sources.host.memory_open > 0 ? find_memory(file) : nullptr;
+    std::size_t n = 0;
+    if (m != nullptr) {
+        // A NUL byte is kept as fgets keeps it; the text's end is known.
+        n = read_memory_line(*m, line, static_cast<std::size_t>(size));
+        if (n == 0) return false;
+        if (std::memchr(line, 0, n) != nullptr) sources.host.line_facts |= line_has_nul;
+    } else if (std::fgets(line, size, file) == nullptr) {
         if (std::ferror(file) != 0) sources.host.line_facts = line_read_error;
         return false;
     }
-    const std::size_t n = std::strlen(line);
+    if (m == nullptr) n = std::strlen(line);
     const bool ended = n > 0 && line[n - 1] == '\n';
     if (sources.host.cut_stream == file) sources.host.line_facts |= line_continues;
     const bool cut = !ended && n == static_cast<std::size_t>(size) - 1;
@@ -55,7 +115,7 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
     sources.host.cut_stream = cut                               ? file
                               : sources.host.cut_stream == file ? nullptr
                                                                 : sources.host.cut_stream;
-    if (!ended && n < static_cast<std::size_t>(size) - 1 && std::feof(file) == 0)
+    if (m == nullptr && !ended && n < static_cast<std::size_t>(size) - 1 && std::feof(file) == 0)
         sources.host.line_facts |= line_has_nul;
     if (std::memchr(line, 0xFF, n) != nullptr) sources.host.line_facts |= line_has_end_byte;
     return true;

@@ -69,10 +69,37 @@ void note_try(const char *path, std::size_t len, int reason) {
     entry.reason = reason;
 }
 
-// Opens the path of len characters (at most a frame's path) and pushes it,
-// noting the try.
+// Paths compare with a slash and a backslash equal: the search joins with a
+// backslash, and a POSIX host opens it as a slash.
+bool same_path(const char *a, const char *b) {
+    for (;; ++a, ++b) {
+        const char x = *a == '\\' ? '/' : *a, y = *b == '\\' ? '/' : *b;
+        if (x != y) return false;
+        if (x == '\0') return true;
+    }
+}
+
+memory_source *memory_source_for(const char *path) {
+    if (sources.memory_count == 0) return nullptr;
+    for (memory_source &m : sources.memory)
+        if (m.text != nullptr && same_path(m.path, path)) return &m;
+    return nullptr;
+}
+
+// Whether a source file is open: the texts must not change then.
+bool files_open() {
+    if (sources.frames == nullptr) return false;
+    for (int d = 1; d < source_frame_count; ++d)
+        if (sources.frames[d].file != nullptr) return true;
+    return false;
+}
+
+// Opens the path of len characters (at most a frame's path), from its text
+// in memory when it has one, and pushes it, noting the try.
 status_code open_and_push(const char *path, std::size_t len, status_code failure_code) {
-    std::FILE *file = platform::open_source(path);
+    const memory_source *m = memory_source_for(path);
+    std::FILE *file =
+        m != nullptr ? platform::open_memory(m->text, m->length) : platform::open_source(path);
     note_try(path, len, file != nullptr ? 0 : sources.host.open_failure);
     if (file == nullptr) return failure_code;
     return push_frame(file, path, len);
@@ -209,6 +236,52 @@ const char *opened_path(std::uint32_t number) {
 
 const open_tries &last_open_tries() {
     return sources.tries;
+}
+
+status_code set_memory_source(const char *path, const char *text, std::size_t length) {
+    if (path == nullptr || (text == nullptr && length > 0) ||
+        bounded_length(path, path_size - 1) > static_cast<std::size_t>(path_size - 1))
+        return TPLEX_GENERAL_FAILURE;
+    if (files_open()) return TPLEX_MEMORY_SOURCE_BUSY;
+    memory_source *m = memory_source_for(path);
+    if (m == nullptr)
+        for (memory_source &free : sources.memory)
+            if (free.text == nullptr) {
+                m = &free;
+                break;
+            }
+    if (m == nullptr) return TPLEX_MEMORY_SOURCES_FULL;
+    // The text and the 16 bytes a reader may look at past it.
+    char *copy = static_cast<char *>(mem_alloc(length + read_slack));
+    if (copy == nullptr) return TPLEX_MALLOC_FAILED;
+    if (length > 0) std::memcpy(copy, text, length);
+    std::memset(copy + length, 0, read_slack);
+    if (m->text == nullptr) ++sources.memory_count;
+    mem_free(m->text);
+    copy_text(m->path, sizeof m->path, path);
+    m->text = copy;
+    m->length = length;
+    return TPLEX_OK;
+}
+
+status_code remove_memory_source(const char *path) {
+    if (files_open()) return TPLEX_MEMORY_SOURCE_BUSY;
+    if (memory_source *m = path != nullptr ? memory_source_for(path) : nullptr) {
+        mem_free(m->text);
+        *m = memory_source{};
+        --sources.memory_count;
+    }
+    return TPLEX_OK;
+}
+
+status_code clear_memory_sources() {
+    if (files_open()) return TPLEX_MEMORY_SOURCE_BUSY;
+    for (memory_source &m : sources.memory) {
+        mem_free(m.text);
+        m = memory_source{};
+    }
+    sources.memory_count = 0;
+    return TPLEX_OK;
 }
 
 // Before the stack exists there is nothing open to close: 0.

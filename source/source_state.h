@@ -21,10 +21,21 @@ namespace platform {
 
 #if defined(_WIN32)
 // On Windows the C library reads; only a cut line must be remembered.
+// A text read from memory: a stream opened on the null device stands for
+// it, and read_line takes its lines from the text.
+struct memory_stream {
+    std::FILE *file;  // null while free
+    const char *text;
+    std::size_t length;
+    std::size_t pos;
+};
+inline constexpr int memory_stream_count = 24;
 struct host_state {
     unsigned line_facts;    // the line_* flags of the last read_line (platform.h)
     std::FILE *cut_stream;  // the stream whose last line was cut
     int open_failure;       // why the last open_source failed (a tplex_open_failure)
+    int memory_open;        // memory streams open
+    memory_stream memory[memory_stream_count];
 };
 #else
 inline constexpr std::size_t read_block_size = std::size_t{32} * 1024;
@@ -89,6 +100,15 @@ struct losses_state {
 // because the list was full counts in opened_unlisted.
 inline constexpr std::uint32_t opened_files_max = 256;  // TPLEX_OPENED_FILES
 
+// A text read instead of the file at path (tplex_set_memory_source), in
+// storage the source subsystem owns; a free entry has a null text.
+struct memory_source {
+    char path[path_size];
+    char *text;
+    std::size_t length;
+};
+inline constexpr int memory_sources_max = TPLEX_MEMORY_SOURCES;
+
 // The paths the last push_source_file tried, in order, each with why it
 // failed (the last one tried succeeded when the push did).
 struct open_tries {
@@ -113,6 +133,8 @@ struct source_state {
     char opened_files[opened_files_max][path_size];
     losses_state losses;
     open_tries tries;
+    memory_source memory[memory_sources_max];
+    std::int32_t memory_count;  // entries with a text
     platform::host_state host;
 };
 extern TPLEX_INTERNAL source_state sources;

@@ -399,6 +399,37 @@ status_code tplex_frame_position(int32_t depth, uint32_t *line, uint32_t *column
 uint32_t tplex_files_opened(uint32_t *unlisted);
 status_code tplex_opened_file(uint32_t number, tplex_place *out);
 
+/* ------------------------------------------------------------------------ */
+/* Sources from memory                                                      */
+/* ------------------------------------------------------------------------ */
+
+/* A text the library reads instead of the file at path: the main file, or
+ * any file an #include finds, as the search builds its path (directory,
+ * backslash, name; a slash and a backslash compare equal, letters by case).
+ * The text is read as a file is: text mode (CR LF arrives as LF, a byte
+ * 0x1A ends it), the same losses, limits and line numbers; nothing is
+ * written to disk. The library copies the text into storage of its own, so
+ * the caller's buffer may go at once; the copy stays, across sc_lex_init and
+ * lex_free, until it is replaced or removed. Up to TPLEX_MEMORY_SOURCES
+ * paths. These may be called before sc_lex_init; not while a source file is
+ * open (between sc_lex_init_file and the end of input, sg_closesources or
+ * lex_free), so that no file being read changes under the lexer.
+ *
+ * tplex_set_memory_source: sets or replaces the text of path (length bytes,
+ * NUL bytes included). 0; TPLEX_GENERAL_FAILURE for a null path, a path
+ * longer than 199 characters, or a null text with a length; TPLEX_MEMORY_SOURCES_FULL
+ * when 64 other paths have a text; TPLEX_MEMORY_SOURCE_BUSY while a file is
+ * open; TPLEX_MALLOC_FAILED. Nothing changes on failure.
+ * tplex_remove_memory_source: path is read from disk again. 0 (also when it
+ * had no text), TPLEX_MEMORY_SOURCE_BUSY.
+ * tplex_clear_memory_sources: removes every text. 0, TPLEX_MEMORY_SOURCE_BUSY. */
+#define TPLEX_MEMORY_SOURCES 64
+#define TPLEX_MEMORY_SOURCES_FULL TPLEX_STATUS(0xD3470237u)
+#define TPLEX_MEMORY_SOURCE_BUSY TPLEX_STATUS(0xD3470238u)
+status_code tplex_set_memory_source(const char *path, const char *text, size_t length);
+status_code tplex_remove_memory_source(const char *path);
+status_code tplex_clear_memory_sources(void);
+
 /* Spells a token (its kind, value and text as the token record holds them)
  * so that scanning the spelling gives the same kind, value and text: a
  * number with its sign and base prefix, a string or PDF string with its
