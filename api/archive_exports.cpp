@@ -61,6 +61,41 @@ status_code tplex_diagnose(status_code code, tplex_diagnostic *out) {
     return r;
 }
 
+void tplex_keep_facts(uint8_t keep) {
+    tplex::keep_fact_lists(keep != 0);
+}
+
+uint32_t tplex_defines(uint32_t *unlisted) {
+    if (unlisted != nullptr) *unlisted = tplex::fact_list().unlisted[0];
+    return tplex::fact_list().defines;
+}
+
+status_code tplex_define_at(uint32_t number, tplex_define_fact *out, char *body, size_t size) {
+    return out != nullptr ? tplex::define_at(number, *out, body, size) : TPLEX_GENERAL_FAILURE;
+}
+
+uint32_t tplex_includes(uint32_t *unlisted) {
+    if (unlisted != nullptr) *unlisted = tplex::fact_list().unlisted[1];
+    return tplex::fact_list().includes;
+}
+
+status_code tplex_include_at(uint32_t number, tplex_include_fact *out) {
+    return out != nullptr ? tplex::include_at(number, *out) : TPLEX_GENERAL_FAILURE;
+}
+
+uint32_t tplex_regions(uint32_t *unlisted) {
+    if (unlisted != nullptr) *unlisted = tplex::fact_list().unlisted[2];
+    return tplex::fact_list().regions;
+}
+
+status_code tplex_region_at(uint32_t number, tplex_region_fact *out) {
+    return out != nullptr ? tplex::region_at(number, *out) : TPLEX_GENERAL_FAILURE;
+}
+
+int32_t tplex_undeclared(char (*names)[TPLEX_NAME_SIZE], int32_t capacity) {
+    return tplex::undeclared_names(names, capacity);
+}
+
 status_code tplex_set_memory_source(const char *path, const char *text, size_t length) {
     return tplex::set_memory_source(path, text, length);
 }

@@ -20,7 +20,10 @@ void copy_place(tplex_place &to, const source_frame &f) {
 
 void pass_facts_reset() {
     scanning.facts = pass_facts_state{};
-    scanning.defines.count = 0;
+    fact_lists &l = scanning.lists;
+    l.defines = l.includes = l.regions = 0;
+    l.unlisted[0] = l.unlisted[1] = l.unlisted[2] = 0;
+    for (std::uint32_t &r : l.open_region) r = 0;
     losses_reset();
 }
 
@@ -81,9 +84,9 @@ void note_concern_name(const char *name) {
 
 void note_concern_redefined(std::uint16_t slot) {
     start_concern();
-    const define_facts &d = scanning.defines;
-    for (std::uint32_t i = 0; i < d.count; ++i)
-        if (d.list[i].slot == slot)
+    const fact_lists &l = scanning.lists;
+    for (std::uint32_t i = 0; i < l.defines; ++i)
+        if (l.define[i].slot == slot && l.define[i].live)
             scanning.facts.concern.first_definition = static_cast<std::int32_t>(i + 1);
 }
 
@@ -109,16 +112,71 @@ const failure_concern &delivered_concern() {
     return scanning.facts.concern;
 }
 
-void note_defined(std::uint16_t slot, const file_place &at) {
-    define_facts &d = scanning.defines;
-    if (d.count == dict_slot_count) return;  // never: one a slot
-    d.list[d.count++] = {slot, opened_number(at.depth), at.line, at.column};
+namespace {
+
+fact_place to_fact_place(const file_place &at) {
+    return {opened_number(at.depth), at.line, at.column};
+}
+
+// The next entry of a list, or null (counted as unlisted) when it is full.
+template <class Entry, std::size_t max>
+Entry *next_entry(Entry (&list)[max], std::uint32_t &count, std::uint32_t &unlisted) {
+    if (count == max) {
+        ++unlisted;
+        return nullptr;
+    }
+    return &list[count++];
+}
+
+}  // namespace
+
+void keep_fact_lists(bool keep) {
+    scanning.lists.keep = keep;
+}
+
+void note_defined(std::uint16_t slot, const file_place &at, const char *name) {
+    fact_lists &l = scanning.lists;
+    const bool live = slot != no_slot;
+    if (!live && !l.keep) return;
+    define_fact *d = next_entry(l.define, l.defines, l.unlisted[0]);
+    if (d == nullptr) return;
+    d->at = to_fact_place(at);
+    d->slot = slot;
+    d->live = live;
+    if (!live) copy_text(d->name, sizeof d->name, name);  // a live one's is its entry's
+}
+
+void note_include(const file_place &at, int depth, status_code result) {
+    fact_lists &l = scanning.lists;
+    if (!l.keep) return;
+    if (include_fact *i = next_entry(l.include, l.includes, l.unlisted[1]))
+        *i = {to_fact_place(at), opened_number(depth), result};
+}
+
+void note_region(const file_place &at, const char *name, bool in_dead) {
+    fact_lists &l = scanning.lists;
+    if (!l.keep) return;
+    region_fact *r = next_entry(l.region, l.regions, l.unlisted[2]);
+    l.open_region[open_region_count()] = r != nullptr ? l.regions : 0;
+    if (r == nullptr) return;
+    r->opened = to_fact_place(at);
+    r->closed = fact_place{};
+    r->live = region_live();
+    r->in_dead = in_dead;
+    copy_text(r->name, sizeof r->name, name);
+}
+
+void note_region_closed(const file_place &at) {
+    fact_lists &l = scanning.lists;
+    std::uint32_t &open = l.open_region[open_region_count()];
+    if (l.keep && open != 0) l.region[open - 1].closed = to_fact_place(at);
+    open = 0;
 }
 
 const define_fact *define_listed(std::int32_t number) {
-    const define_facts &d = scanning.defines;
-    return number >= 1 && static_cast<std::uint32_t>(number) <= d.count ? &d.list[number - 1]
-                                                                        : nullptr;
+    const fact_lists &l = scanning.lists;
+    return number >= 1 && static_cast<std::uint32_t>(number) <= l.defines ? &l.define[number - 1]
+                                                                          : nullptr;
 }
 
 std::int32_t open_regions(tplex_place *places, std::int32_t capacity) {

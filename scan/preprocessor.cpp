@@ -30,6 +30,7 @@ status_code do_include() {
     // A name that cannot be scanned opens nothing: its failure is the result.
     const status_code r = scan_token();
     if (r < 0) return r;
+    const unsigned char *name_start = token_start_now();
     // The name is the text the token brings: a string's contents, the text
     // of any other token (a word, a number, a name, a character). An
     // operator, an end of line or of input brings none, and the record
@@ -39,7 +40,9 @@ status_code do_include() {
         return TPLEX_CANNOT_OPEN_SOURCE;
     char name[text_size];
     copy_text(name, text_size, current_token.text);
-    return enter_source_file(name);
+    const status_code opened = enter_source_file(name);
+    if (fact_list().keep) note_include(place_of(name_start).at, opened >= 0 ? opened : 0, opened);
+    return opened;
 }
 
 // What a failure concerns: the name just read, and where a name with a
@@ -69,7 +72,16 @@ status_code do_ifdef(bool want_defined, std::uint8_t &flag) {
     return result;
 }
 
+// A region was just pushed, its name (when it has one) the last token
+// read: listed, when the lists are kept.
+TPLEX_NOINLINE void list_region() {
+    note_region(token_place().at,
+                current_token.kind == tk_hash_word ? "" : written_name(token_place()),
+                !outer_region_live());  // no name: the record still holds the hash word
+}
+
 status_code do_endif() {
+    if (fact_list().keep) note_region_closed(token_place().at);  // at its hash word
     return pop_region() ? 0 : TPLEX_EXTRA_ENDIF;
 }
 
@@ -260,7 +272,7 @@ status_code do_define() {
                 if (r < 0)
                     result = r;  // not stored: say so
                 else
-                    note_defined(current_token.slot, name_at);
+                    note_defined(current_token.slot, name_at, name);
             } else if (name_place.body != nullptr) {
                 result = defined_again(TPLEX_BAD_HASH_WORD);  // a name with a body, expanded
             } else if (name_kind != tk_hash_definition)
@@ -280,12 +292,15 @@ status_code do_define() {
                 result = last_scan;
                 if (region_live()) {
                     result = store_macro(name, body, last_scan);
-                    if (result >= 0) note_defined(current_token.slot, name_at);
+                    if (result >= 0) note_defined(current_token.slot, name_at, name);
                 }
             }
         }
     }
-    if (result < 0) note_concern_name(name_place.body != nullptr ? written_name(name_place) : name);
+    if (result < 0)
+        note_concern_name(name_place.body != nullptr ? written_name(name_place) : name);
+    else if (!region_live())
+        note_defined(no_slot, name_at, name);  // listed as switched off
     mem_free(name);
     return result;
 }
@@ -320,9 +335,10 @@ status_code process_hash_directive() {
     }
     if (push) {
         // A 21st region is refused: the depth stays at 20.
-        if (push_region(flag))
+        if (push_region(flag)) {
             note_region_opened();
-        else
+            if (fact_list().keep) list_region();
+        } else
             result = TPLEX_TOO_MANY_COND_LEVELS;
     }
     return result;

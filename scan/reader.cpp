@@ -209,7 +209,10 @@ status_code push_macro(const char *body) {
 }
 
 token_place_of token_place() {
-    const unsigned char *p = scanning.reader.token_start;
+    return place_of(scanning.reader.token_start);
+}
+
+token_place_of place_of(const unsigned char *p) {
     if (p == nullptr) return {scanning.reader.spilled, nullptr};
     const auto *first = reinterpret_cast<const unsigned char *>(scanning.reader.macros);
     const std::less<const unsigned char *> before;
@@ -250,6 +253,47 @@ void token_where(tplex_token_place &out) {
     copy_text(out.body_of, sizeof out.body_of, p.body != nullptr ? dict_name_at(p.body->slot) : "");
 }
 
+namespace {
+
+void fill_place(tplex_token_place &out, const fact_place &at) {
+    out = tplex_token_place{};
+    copy_text(out.at.path, sizeof out.at.path, opened_path(at.file));
+    out.at.line = at.line;
+    out.column = at.column;
+}
+
+}  // namespace
+
+status_code define_at(std::uint32_t number, tplex_define_fact &out, char *body, std::size_t size) {
+    const define_fact *d = define_listed(static_cast<std::int32_t>(number));
+    if (d == nullptr || number > fact_list().defines) return TPLEX_GENERAL_FAILURE;
+    fill_place(out.where, d->at);
+    copy_text(out.name, sizeof out.name, d->live ? dict_name_at(d->slot) : d->name);
+    out.live = d->live ? 1 : 0;
+    if (body != nullptr && size > 0) copy_text(body, size, d->live ? dict_body_at(d->slot) : "");
+    return TPLEX_OK;
+}
+
+status_code include_at(std::uint32_t number, tplex_include_fact &out) {
+    if (number == 0 || number > fact_list().includes) return TPLEX_GENERAL_FAILURE;
+    const include_fact &i = fact_list().include[number - 1];
+    fill_place(out.where, i.at);
+    copy_text(out.path, sizeof out.path, opened_path(i.opened));
+    out.result = i.result;
+    return TPLEX_OK;
+}
+
+status_code region_at(std::uint32_t number, tplex_region_fact &out) {
+    if (number == 0 || number > fact_list().regions) return TPLEX_GENERAL_FAILURE;
+    const region_fact &r = fact_list().region[number - 1];
+    fill_place(out.opened, r.opened);
+    fill_place(out.closed, r.closed);
+    copy_text(out.name, sizeof out.name, r.name);
+    out.live = r.live ? 1 : 0;
+    out.in_dead = r.in_dead ? 1 : 0;
+    return TPLEX_OK;
+}
+
 void place_failure(tplex_diagnostic &out) {
     const token_place_of p = token_place();
     if (p.at.depth >= 1 && sources.frames != nullptr) {
@@ -276,9 +320,9 @@ void place_failure(tplex_diagnostic &out) {
     out.first_definition = tplex_token_place{};
     if (const define_fact *d = define_listed(c.first_definition)) {
         copy_text(out.first_definition.at.path, sizeof out.first_definition.at.path,
-                  opened_path(d->file));
-        out.first_definition.at.line = d->line;
-        out.first_definition.column = d->column;
+                  opened_path(d->at.file));
+        out.first_definition.at.line = d->at.line;
+        out.first_definition.column = d->at.column;
     }
     out.tried_count = c.tried_count;
     std::memcpy(out.tried, c.tried, sizeof out.tried[0] * c.tried_count);

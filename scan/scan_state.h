@@ -107,16 +107,48 @@ struct failure_concern {
     tplex_open_try tried[TPLEX_OPEN_TRIES];
 };
 
-// A #define stored in the dictionary: its slot and where it stood.
-struct define_fact {
-    std::uint16_t slot;
-    std::uint16_t file;  // its number in the opened files (0: not listed)
+// A place kept in a list: the file's number among the opened files (0: not
+// listed), its true line and the column (0 and 0: no place).
+struct fact_place {
+    std::uint16_t file;
     std::uint32_t line;
     std::uint32_t column;
 };
-struct define_facts {
-    std::uint32_t count;
-    define_fact list[dict_slot_count];  // never more names than slots
+inline constexpr std::uint16_t no_slot = 0xFFFF;
+
+// A #define: where its name stood, the name's slot when it was stored (the
+// name and body are the entry's), else no_slot and the name here.
+struct define_fact {
+    fact_place at;
+    std::uint16_t slot;
+    bool live;
+    char name[TPLEX_NAME_SIZE];  // for a #define that stored nothing
+};
+struct include_fact {
+    fact_place at;         // its hash word
+    std::uint16_t opened;  // the file opened, among the opened files (0: none)
+    status_code result;
+};
+struct region_fact {
+    fact_place opened, closed;  // closed.line 0: still open
+    bool live, in_dead;
+    char name[TPLEX_NAME_SIZE];
+};
+inline constexpr std::uint32_t define_facts_max = dict_slot_count;
+inline constexpr std::uint32_t include_facts_max = 256;
+inline constexpr std::uint32_t region_facts_max = 512;
+
+// The lists of what a pass defines, includes and switches (tplex_defines and
+// the rest). Live #defines are always listed (a name defined again tells
+// where it was first); the rest only while keep is set.
+struct fact_lists {
+    bool keep;
+    std::uint32_t defines, includes, regions;    // counts listed
+    std::uint32_t unlisted[3];                   // beyond a full list: defines, includes, regions
+    std::uint32_t open_region[cond_flag_count];  // per open region: its entry + 1, or 0
+    define_fact define[define_facts_max];
+    include_fact include[include_facts_max];
+    region_fact region[region_facts_max];
 };
 
 // The pass facts (pass_facts.h), noted since lex_initialise; a further pass
@@ -142,7 +174,7 @@ struct scan_state {
     token_filter_state filter;
     regions_state regions;
     pass_facts_state facts;
-    define_facts defines;  // pass facts too, apart: a reset empties the list, not its entries
+    fact_lists lists;  // pass facts too, apart: a reset empties the lists, not their entries
 };
 extern TPLEX_INTERNAL scan_state scanning;
 

@@ -400,6 +400,60 @@ uint32_t tplex_files_opened(uint32_t *unlisted);
 status_code tplex_opened_file(uint32_t number, tplex_place *out);
 
 /* ------------------------------------------------------------------------ */
+/* What a source defines, includes and switches                             */
+/* ------------------------------------------------------------------------ */
+
+/* Lists kept from sc_lex_init (emptied by lex_initialise and rewind_input),
+ * in the order read. Every #define that stored a name is listed; the
+ * #includes, the regions and the #defines of switched-off regions only
+ * while tplex_keep_facts(1) is set (it costs a little for each directive;
+ * it stays set across sessions). Each list has a fixed size: *unlisted
+ * (may be null) counts what a full list could not take. Places are a
+ * directive's name (the name a #define defines or an #ifdef/#ifndef tests,
+ * the file name of an #include; where a name is missing, the end of the
+ * line) or its hash word (#endif), with from_body 0. */
+void tplex_keep_facts(uint8_t keep);
+
+typedef struct tplex_define_fact {
+    tplex_token_place where; /* the name in its #define */
+    char name[TPLEX_NAME_SIZE];
+    uint8_t live; /* 0: in a switched-off region: it defined nothing */
+} tplex_define_fact;
+/* How many #defines are listed (up to 1664). tplex_define_at fills *out
+ * with the number-th (from 1) and, when body is not null, the body as the
+ * name stores it (each token spelled as tplex_spell_token spells it, and a
+ * blank; empty for a name without one or a switched-off #define; cut to
+ * size - 1; TPLEX_TEXT_SIZE holds any). 0, or TPLEX_GENERAL_FAILURE for a
+ * number not listed or a null out. */
+uint32_t tplex_defines(uint32_t *unlisted);
+status_code tplex_define_at(uint32_t number, tplex_define_fact *out, char *body, size_t size);
+
+typedef struct tplex_include_fact {
+    tplex_token_place where; /* its file name */
+    char path[TPLEX_PATH_SIZE]; /* the file it opened, as its frame held it; empty when none */
+    status_code result;      /* 0, or why it opened nothing */
+} tplex_include_fact;
+/* The #includes of live regions (up to 256), and the number-th. */
+uint32_t tplex_includes(uint32_t *unlisted);
+status_code tplex_include_at(uint32_t number, tplex_include_fact *out);
+
+typedef struct tplex_region_fact {
+    tplex_token_place opened; /* the name its #ifdef or #ifndef tests */
+    tplex_token_place closed; /* its #endif; line 0 while it is open */
+    char name[TPLEX_NAME_SIZE]; /* the name tested (as written), empty when none */
+    uint8_t live;    /* its tokens were delivered */
+    uint8_t in_dead; /* it stands in a switched-off region */
+} tplex_region_fact;
+/* The regions opened (up to 512), and the number-th. */
+uint32_t tplex_regions(uint32_t *unlisted);
+status_code tplex_region_at(uint32_t number, tplex_region_fact *out);
+
+/* The identifiers used and never declared (what dict_check prints), in
+ * dictionary order: up to capacity names into names (may be null with 0);
+ * returns how many there are. */
+int32_t tplex_undeclared(char (*names)[TPLEX_NAME_SIZE], int32_t capacity);
+
+/* ------------------------------------------------------------------------ */
 /* Sources from memory                                                      */
 /* ------------------------------------------------------------------------ */
 

@@ -93,3 +93,66 @@ TEST(MemorySources, SetReplaceRemove) {
 
 }  // namespace
 }  // namespace tplex::test
+
+namespace tplex::test {
+namespace {
+
+std::string at(const tplex_token_place &p) {
+    const std::string path = p.at.path;
+    return path.substr(path.find_last_of("/\\") + 1) + ":" + std::to_string(p.at.line) + ":" +
+           std::to_string(p.column);
+}
+
+// A main file and an include from memory, the files on disk holding other
+// text: the tokens and places, defines, includes and regions of the texts.
+TEST(MemorySources, FactsOfTheTexts) {
+    LexSession s;
+    const std::string main = s.dir.write("main.src", "disk text\n");
+    s.dir.write("inc/b.tpl", "#define WRONG 1\n");
+    const std::string text =
+        "#define LIVE\n#include \"b.tpl\"\n#ifdef LIVE\nx B\n#endif\n#ifdef NOPE\n#define DEAD 2\n"
+        "#ifdef INNER\n#endif\n#endif\ny #ifndef OPEN\n";
+    ASSERT_EQ(tplex_set_memory_source(main.c_str(), text.data(), text.size()), 0);
+    ASSERT_EQ(tplex_set_memory_source((s.dir.path + "/inc/b.tpl").c_str(), "#define B 7\n", 12), 0);
+    tplex_keep_facts(1);
+    ASSERT_EQ(sc_lex_init_file(main.c_str()), 1);
+    add_include_dir((s.dir.path + "/inc").c_str());
+    std::string out;
+    for (status_code r = 0; r != tk_end_of_input;) {
+        out += describe(r = sc_next_token());
+        tplex_token_place p;
+        tplex_token_where(&p);
+        out += "@" + at(p) + (p.from_body ? "~" + std::string(p.body_of) : "") + " ";
+    }
+    EXPECT_EQ(out, "id:X@main.src:4:1 n:7:7@main.src:4:3~B id:Y@main.src:11:1 eof@:0:0 ");
+    out.clear();
+    tplex_define_fact d;
+    char body[TPLEX_TEXT_SIZE];
+    for (uint32_t i = 1; i <= tplex_defines(nullptr); ++i, out += " ")
+        if (tplex_define_at(i, &d, body, sizeof body) == 0)
+            out +=
+                std::string(d.name) + "@" + at(d.where) + (d.live ? "=" + std::string(body) : "-");
+    EXPECT_EQ(out, "LIVE@main.src:1:9= B@b.tpl:1:9=7  DEAD@main.src:7:9- ");
+    tplex_include_fact inc;
+    ASSERT_EQ(tplex_includes(nullptr), 1u);
+    ASSERT_EQ(tplex_include_at(1, &inc), 0);
+    EXPECT_EQ(at(inc.where) + " " + std::string(inc.path).substr(s.dir.path.size()),
+              "main.src:2:10 /inc\\b.tpl");
+    out.clear();
+    tplex_region_fact r;
+    for (uint32_t i = 1; i <= tplex_regions(nullptr); ++i, out += " ")
+        if (tplex_region_at(i, &r) == 0)
+            out += std::string(r.name) + "@" + at(r.opened) + "-" + at(r.closed) +
+                   (r.live ? "+" : "") + (r.in_dead ? "!" : "");
+    EXPECT_EQ(out,
+              "LIVE@main.src:3:8-main.src:5:1+ NOPE@main.src:6:8-main.src:10:1 "
+              "INNER@main.src:8:8-main.src:9:1! OPEN@main.src:11:11-:0:0+ ");
+    EXPECT_EQ(tplex_define_at(4, &d, nullptr, 0) + tplex_region_at(0, &r),
+              2 * TPLEX_GENERAL_FAILURE);
+    tplex_keep_facts(0);
+    sg_closesources();
+    EXPECT_EQ(tplex_clear_memory_sources(), 0);
+}
+
+}  // namespace
+}  // namespace tplex::test
