@@ -119,6 +119,7 @@ status_code diagnose(status_code code, tplex_diagnostic *out) {
     out->path[0] = out->source[0] = '\0';
     out->line = out->column = out->source_column = 0;
     out->from_body = 0;
+    out->directive = -1;
     out->body_of[0] = out->name[0] = '\0';
     out->first_definition = tplex_token_place{};
     out->tried_count = 0;

@@ -70,6 +70,7 @@ void start_concern() {
     failure_concern &c = scanning.facts.concern;
     if (c.noted) return;
     c.noted = true;
+    c.directive = -1;
     c.name[0] = '\0';
     c.first_definition = 0;
     c.tried_count = 0;
@@ -98,9 +99,15 @@ void note_concern_open_failed() {
     std::memcpy(c.tried, t.tried, sizeof c.tried[0] * t.count);
 }
 
+void note_concern_directive(std::int32_t word) {
+    start_concern();
+    scanning.facts.concern.directive = word;
+}
+
 void settle_concern() {
     failure_concern &c = scanning.facts.concern;
     if (!c.noted) {
+        c.directive = -1;
         c.name[0] = '\0';
         c.first_definition = 0;
         c.tried_count = 0;

@@ -39,6 +39,7 @@ void note_token_cut(tplex_loss_kind kind);
 void note_concern_name(const char *name);
 void note_concern_redefined(std::uint16_t slot);
 void note_concern_open_failed();
+void note_concern_directive(std::int32_t word);
 // A failure is delivered: what was noted for it is kept, anything else
 // (noted for a failure that was not delivered) is cleared.
 void settle_concern();

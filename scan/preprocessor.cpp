@@ -311,7 +311,8 @@ status_code process_hash_directive() {
     status_code result = 0;
     bool push = false;
     std::uint8_t flag = 0;
-    switch (static_cast<std::uint32_t>(current_token.value) - hw_define) {
+    const std::int32_t word = current_token.value;
+    switch (static_cast<std::uint32_t>(word) - hw_define) {
         case hw_define - hw_define:
             result = do_define();
             break;
@@ -341,6 +342,7 @@ status_code process_hash_directive() {
         } else
             result = TPLEX_TOO_MANY_COND_LEVELS;
     }
+    if (result < 0) note_concern_directive(word);
     return result;
 }
 

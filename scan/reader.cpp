@@ -316,6 +316,7 @@ void place_failure(tplex_diagnostic &out) {
     out.from_body = p.body != nullptr ? 1 : 0;
     copy_text(out.body_of, sizeof out.body_of, p.body != nullptr ? dict_name_at(p.body->slot) : "");
     const failure_concern &c = delivered_concern();
+    out.directive = c.directive;
     copy_text(out.name, sizeof out.name, c.name);
     out.first_definition = tplex_token_place{};
     if (const define_fact *d = define_listed(c.first_definition)) {

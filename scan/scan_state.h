@@ -101,6 +101,7 @@ struct regions_state {
 // the directive that fails, settled when the failure is delivered.
 struct failure_concern {
     bool noted;                     // noted for the failure about to be delivered
+    std::int32_t directive;         // the hash word code of the directive, or -1
     char name[TPLEX_NAME_SIZE];     // the directive's name
     std::int32_t first_definition;  // index in defines + 1, 0 for none
     std::uint32_t tried_count;      // paths an #include tried

@@ -359,8 +359,11 @@ typedef struct tplex_diagnostic {
     uint8_t from_body;
     char body_of[TPLEX_NAME_SIZE];
     /* What the failure concerns, filled for the failure just delivered
-     * only. name: the name a failed #define, #ifdef or #ifndef named (empty
-     * otherwise, or when it failed before its name). */
+     * only. directive: the hash_word_code of the directive that failed (-1
+     * when no directive failed). name: the name a failed #define, #ifdef or
+     * #ifndef named, as written (empty otherwise, or when it failed before
+     * its name). */
+    int32_t directive;
     char name[TPLEX_NAME_SIZE];
     /* For a name defined again, or an #ifdef/#ifndef of a name with a body
      * (which it expands): where its first #define stood (line 0 when

@@ -60,7 +60,7 @@ TEST(Places, EachTokenAndFailure) {
     for (const auto &c : cases) EXPECT_EQ(places(c[0], c.size() > 2 ? c[2] : ""), c[1]) << c[0];
 }
 
-// What a failure concerns, as "NAME|FIRST DEFINITION|TRIED..." for the first failure.
+// What the first failure concerns: "DIRECTIVE NAME|FIRST DEFINITION|TRIED...|PLACE".
 std::string concern(const std::string &text, const std::vector<std::string> &dirs = {}) {
     LexSession s;
     s.dir.write("d2/y.tpl/x", "");  // a directory where a file is looked for
@@ -70,7 +70,7 @@ std::string concern(const std::string &text, const std::vector<std::string> &dir
     for (int i = 0; i < 20 && r >= 0 && r != tk_end_of_input; ++i) r = sc_next_token();
     tplex_diagnostic d;
     tplex_diagnose(r, &d);
-    std::string out = std::string(d.name) + "|";
+    std::string out = std::to_string(d.directive) + std::string(d.name) + "|";
     if (d.first_definition.at.line != 0)
         out += std::to_string(d.first_definition.at.line) + ":" +
                std::to_string(d.first_definition.column);
@@ -85,18 +85,18 @@ std::string concern(const std::string &text, const std::vector<std::string> &dir
 
 TEST(Places, WhatAFailureConcerns) {
     const std::string long_dir(190, 'l');  // joined, too long for a path
-    EXPECT_EQ(concern("/* define it */ #define MASKX 2\n#define MASKX 3\n"), "MASKX|1:25|2:9");
-    EXPECT_EQ(concern("#define A\n#define A\n"), "A|1:9|2:9");
-    EXPECT_EQ(concern("#define A 1\n#ifdef A\n"), "A|1:9|2:8");
-    EXPECT_EQ(concern("#define STATE 1\n"), "STATE||1:9");  // a reserved word: no #define
-    EXPECT_EQ(concern("#define Q 1 $\n"), "Q||1:13");
-    EXPECT_EQ(concern("#ifdef 5\n#endif\n"), "5||1:8");
-    EXPECT_EQ(concern("#ifndef\n"), "||1:8");
+    EXPECT_EQ(concern("/* define it */ #define MASKX 2\n#define MASKX 3\n"), "201MASKX|1:25|2:9");
+    EXPECT_EQ(concern("#define A\n#define A\n"), "201A|1:9|2:9");
+    EXPECT_EQ(concern("#define A 1\n#ifdef A\n"), "202A|1:9|2:8");
+    EXPECT_EQ(concern("#define STATE 1\n"), "201STATE||1:9");  // a reserved word: no #define
+    EXPECT_EQ(concern("#define Q 1 $\n"), "201Q||1:13");
+    EXPECT_EQ(concern("#ifdef 5\n#endif\n"), "2025||1:8");
+    EXPECT_EQ(concern("#ifndef\n"), "203||1:8");
     // Each path in the order tried, with its reason: not found, a directory, too long.
     EXPECT_EQ(concern("#include \"y.tpl\"\n", {"d1", "d2", long_dir}),
-              "||d1\\y.tpl:1|d2\\y.tpl:2|cut:4|1:10");
-    EXPECT_EQ(concern("#include \"C:y.tpl\"\n", {"inc"}), "||inc\\C:y.tpl:1|1:10");
-    EXPECT_EQ(concern("#define A 1\n$ #include \"nothing\"\n"), "||2:1");  // nothing left over
+              "205||d1\\y.tpl:1|d2\\y.tpl:2|cut:4|1:10");
+    EXPECT_EQ(concern("#include \"C:y.tpl\"\n", {"inc"}), "205||inc\\C:y.tpl:1|1:10");
+    EXPECT_EQ(concern("#define A 1\n$ #include \"nothing\"\n"), "-1||2:1");  // nothing left over
 }
 
 // Everything of tplex/services.h but the dictionary listings, which print
