@@ -432,20 +432,20 @@ uint32_t tplex_defines(uint32_t *unlisted);
 status_code tplex_define_at(uint32_t number, tplex_define_fact *out, char *body, size_t size);
 
 typedef struct tplex_include_fact {
-    tplex_token_place where; /* its file name */
+    tplex_token_place where;    /* its file name */
     char path[TPLEX_PATH_SIZE]; /* the file it opened, as its frame held it; empty when none */
-    status_code result;      /* 0, or why it opened nothing */
+    status_code result;         /* 0, or why it opened nothing */
 } tplex_include_fact;
 /* The #includes of live regions (up to 256), and the number-th. */
 uint32_t tplex_includes(uint32_t *unlisted);
 status_code tplex_include_at(uint32_t number, tplex_include_fact *out);
 
 typedef struct tplex_region_fact {
-    tplex_token_place opened; /* the name its #ifdef or #ifndef tests */
-    tplex_token_place closed; /* its #endif; line 0 while it is open */
+    tplex_token_place opened;   /* the name its #ifdef or #ifndef tests */
+    tplex_token_place closed;   /* its #endif; line 0 while it is open */
     char name[TPLEX_NAME_SIZE]; /* the name tested (as written), empty when none */
-    uint8_t live;    /* its tokens were delivered */
-    uint8_t in_dead; /* it stands in a switched-off region */
+    uint8_t live;               /* its tokens were delivered */
+    uint8_t in_dead;            /* it stands in a switched-off region */
 } tplex_region_fact;
 /* The regions opened (up to 512), and the number-th. */
 uint32_t tplex_regions(uint32_t *unlisted);
