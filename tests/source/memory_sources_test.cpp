@@ -52,7 +52,7 @@ TEST(MemorySources, ReadAsFromDisk) {
         {"", ""},
         {"x\r\r\ny\n\x1a", "\n"},
         {"#include \"b.tpl\"\n", "q \"open"},
-        {"#ifdef Q\nz\n#endif\n#include \"b.tpl\"", std::string("w\0v\xff u\n", 9)},
+        {"#ifdef Q\nz\n#endif\n#include \"b.tpl\"", std::string("w\0v\xff u\n", 7)},
         {"#include \"b.tpl\"\n", std::string(5200, 'x')},
     };
     for (const auto &[main, include] : cases) {
