@@ -34,14 +34,22 @@ memory_stream *find_memory(const std::FILE *file) {
     return nullptr;
 }
 
-// A line of a text in memory, translated as the C library's text mode
-// translates a file: CR LF arrives as LF, a 0x1A ends the text for good.
-std::size_t read_memory_line(memory_stream &m, char *line, std::size_t capacity) {
+// A line of a text in memory, read as fgets reads a file in the C library's
+// text mode: CR LF arrives as LF, a 0x1A ends the text for good, a NUL byte
+// is stored like any other. The characters stored; at_end is set, as feof
+// would be, when the read stopped at the text's end.
+std::size_t read_memory_line(memory_stream &m, char *line, std::size_t capacity, bool &at_end) {
     std::size_t out = 0;
-    while (out < capacity - 1 && m.pos < m.length) {
+    at_end = false;
+    while (out < capacity - 1) {
+        if (m.pos >= m.length) {
+            at_end = true;
+            break;
+        }
         auto c = static_cast<unsigned char>(m.text[m.pos]);
         if (c == 0x1A) {
             m.length = m.pos;
+            at_end = true;
             break;
         }
         if (c == '\r' && m.pos + 1 < m.length && m.text[m.pos + 1] == '\n') {
@@ -97,17 +105,14 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
     if (line == nullptr || capacity < 2 || file == nullptr) return false;
     const int size = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
     memory_stream *m = sources.host.memory_open > 0 ? find_memory(file) : nullptr;
-    std::size_t n = 0;
+    bool at_end = false;  // a text in memory: read to its end (feof)
     if (m != nullptr) {
-        // A NUL byte is kept as fgets keeps it; the text's end is known.
-        n = read_memory_line(*m, line, static_cast<std::size_t>(size));
-        if (n == 0) return false;
-        if (std::memchr(line, 0, n) != nullptr) sources.host.line_facts |= line_has_nul;
+        if (read_memory_line(*m, line, static_cast<std::size_t>(size), at_end) == 0) return false;
     } else if (std::fgets(line, size, file) == nullptr) {
         if (std::ferror(file) != 0) sources.host.line_facts = line_read_error;
         return false;
     }
-    if (m == nullptr) n = std::strlen(line);
+    const std::size_t n = std::strlen(line);
     const bool ended = n > 0 && line[n - 1] == '\n';
     if (sources.host.cut_stream == file) sources.host.line_facts |= line_continues;
     const bool cut = !ended && n == static_cast<std::size_t>(size) - 1;
@@ -115,7 +120,8 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
     sources.host.cut_stream = cut                               ? file
                               : sources.host.cut_stream == file ? nullptr
                                                                 : sources.host.cut_stream;
-    if (m == nullptr && !ended && n < static_cast<std::size_t>(size) - 1 && std::feof(file) == 0)
+    if (!ended && n < static_cast<std::size_t>(size) - 1 &&
+        !(m != nullptr ? at_end : std::feof(file) != 0))
         sources.host.line_facts |= line_has_nul;
     if (std::memchr(line, 0xFF, n) != nullptr) sources.host.line_facts |= line_has_end_byte;
     return true;
