@@ -8,6 +8,7 @@
 #include "errors/messages.h"
 #include "scan/pass_facts.h"
 #include "scan/preprocessor.h"
+#include "scan/reader.h"
 #include "services/declarations.h"
 #include "services/string_arg.h"
 #include "source/losses.h"
@@ -56,8 +57,65 @@ size_t sg_FormatError(status_code code, char *buffer, size_t size) {
     return tplex::format_diagnostic(code, buffer, size);
 }
 
+// The message and the current frame from errors/, then the place of the
+// failing token and what the failure concerns from the scanner.
 status_code tplex_diagnose(status_code code, tplex_diagnostic *out) {
-    return tplex::diagnose(code, out);
+    const status_code r = tplex::diagnose(code, out);
+    if (r == TPLEX_OK && out->has_position != 0) tplex::place_failure(*out);
+    return r;
+}
+
+void tplex_keep_facts(uint8_t keep) {
+    tplex::keep_fact_lists(keep != 0);
+}
+
+uint32_t tplex_defines(uint32_t *unlisted) {
+    if (unlisted != nullptr) *unlisted = tplex::fact_list().unlisted[0];
+    return tplex::fact_list().defines;
+}
+
+status_code tplex_define_at(uint32_t number, tplex_define_fact *out, char *body, size_t size) {
+    return out != nullptr ? tplex::define_at(number, *out, body, size) : TPLEX_GENERAL_FAILURE;
+}
+
+uint32_t tplex_includes(uint32_t *unlisted) {
+    if (unlisted != nullptr) *unlisted = tplex::fact_list().unlisted[1];
+    return tplex::fact_list().includes;
+}
+
+status_code tplex_include_at(uint32_t number, tplex_include_fact *out) {
+    return out != nullptr ? tplex::include_at(number, *out) : TPLEX_GENERAL_FAILURE;
+}
+
+uint32_t tplex_regions(uint32_t *unlisted) {
+    if (unlisted != nullptr) *unlisted = tplex::fact_list().unlisted[2];
+    return tplex::fact_list().regions;
+}
+
+status_code tplex_region_at(uint32_t number, tplex_region_fact *out) {
+    return out != nullptr ? tplex::region_at(number, *out) : TPLEX_GENERAL_FAILURE;
+}
+
+int32_t tplex_undeclared(char (*names)[TPLEX_NAME_SIZE], int32_t capacity) {
+    return tplex::undeclared_names(names, capacity);
+}
+
+status_code tplex_set_memory_source(const char *path, const char *text, size_t length) {
+    return tplex::set_memory_source(path, text, length);
+}
+
+status_code tplex_remove_memory_source(const char *path) {
+    return tplex::remove_memory_source(path);
+}
+
+status_code tplex_clear_memory_sources(void) {
+    return tplex::clear_memory_sources();
+}
+
+status_code tplex_token_where(tplex_token_place *out) {
+    if (out == nullptr) return TPLEX_GENERAL_FAILURE;
+    tplex::token_where(*out);
+    return TPLEX_OK;
 }
 
 status_code tplex_frame_position(int32_t depth, uint32_t *line, uint32_t *column) {

@@ -14,6 +14,18 @@
 
 namespace tplex {
 
+const char *dict_name_at(std::uint16_t slot) {
+    if (dictionary.slots == nullptr || slot >= dict_slot_count || dictionary.slots[slot] == nullptr)
+        return "";
+    return dictionary.slots[slot]->name;
+}
+
+const char *dict_body_at(std::uint16_t slot) {
+    if (dict_name_at(slot)[0] == '\0') return "";
+    const hash_definition *d = dictionary.slots[slot]->definition;
+    return d != nullptr && d->text1 != nullptr ? d->text1 : "";
+}
+
 dictionary_state dictionary;
 
 namespace {

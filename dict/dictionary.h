@@ -220,6 +220,11 @@ void dict_set_kind(std::uint8_t kind, std::int16_t code);
 status_code dict_attach_texts(const char *text1, const char *text2, const char *text3,
                               std::uint8_t flag1, std::uint8_t flag2, std::uint8_t flag3);
 
+// The name stored in slot ("" for a free slot or one out of range).
+const char *dict_name_at(std::uint16_t slot);
+// The body stored with the name in slot ("" for none).
+const char *dict_body_at(std::uint16_t slot);
+
 // Lifecycle: create allocates the empty slots (0 or TPLEX_MALLOC_FAILED),
 // clear empties them (the reset), destroy releases them.
 status_code dict_create();

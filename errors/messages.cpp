@@ -118,6 +118,11 @@ status_code diagnose(status_code code, tplex_diagnostic *out) {
     out->has_position = code == TPLEX_CLOSE_FAILED ? 0 : 1;
     out->path[0] = out->source[0] = '\0';
     out->line = out->column = out->source_column = 0;
+    out->from_body = 0;
+    out->directive = -1;
+    out->body_of[0] = out->name[0] = '\0';
+    out->first_definition = tplex_token_place{};
+    out->tried_count = 0;
     const char *text = status_text(code);
     if (text != nullptr)
         copy_text(out->message, sizeof out->message, text);

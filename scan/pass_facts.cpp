@@ -20,6 +20,10 @@ void copy_place(tplex_place &to, const source_frame &f) {
 
 void pass_facts_reset() {
     scanning.facts = pass_facts_state{};
+    fact_lists &l = scanning.lists;
+    l.defines = l.includes = l.regions = 0;
+    l.unlisted[0] = l.unlisted[1] = l.unlisted[2] = 0;
+    for (std::uint32_t &r : l.open_region) r = 0;
     losses_reset();
 }
 
@@ -96,6 +100,128 @@ void note_file_end(const source_frame &f) {
     note_span_at_file_end(scanning.facts.comment, f);
     // A string open at the end of the main file fails (no file goes on).
     if (sources.depth > 1) note_span_at_file_end(scanning.facts.string, f);
+}
+
+namespace {
+
+void start_concern() {
+    failure_concern &c = scanning.facts.concern;
+    if (c.noted) return;
+    c.noted = true;
+    c.directive = -1;
+    c.name[0] = '\0';
+    c.first_definition = 0;
+    c.tried_count = 0;
+}
+
+}  // namespace
+
+void note_concern_name(const char *name) {
+    start_concern();
+    copy_text(scanning.facts.concern.name, TPLEX_NAME_SIZE, name);
+}
+
+void note_concern_redefined(std::uint16_t slot) {
+    start_concern();
+    const fact_lists &l = scanning.lists;
+    for (std::uint32_t i = 0; i < l.defines; ++i)
+        if (l.define[i].slot == slot && l.define[i].live)
+            scanning.facts.concern.first_definition = static_cast<std::int32_t>(i + 1);
+}
+
+void note_concern_open_failed() {
+    start_concern();
+    const open_tries &t = last_open_tries();
+    failure_concern &c = scanning.facts.concern;
+    c.tried_count = t.count;
+    std::memcpy(c.tried, t.tried, sizeof c.tried[0] * t.count);
+}
+
+void note_concern_directive(std::int32_t word) {
+    start_concern();
+    scanning.facts.concern.directive = word;
+}
+
+void settle_concern() {
+    failure_concern &c = scanning.facts.concern;
+    if (!c.noted) {
+        c.directive = -1;
+        c.name[0] = '\0';
+        c.first_definition = 0;
+        c.tried_count = 0;
+    }
+    c.noted = false;
+}
+
+const failure_concern &delivered_concern() {
+    return scanning.facts.concern;
+}
+
+namespace {
+
+fact_place to_fact_place(const file_place &at) {
+    return {opened_number(at.depth), at.line, at.column};
+}
+
+// The next entry of a list, or null (counted as unlisted) when it is full.
+template <class Entry, std::size_t max>
+Entry *next_entry(Entry (&list)[max], std::uint32_t &count, std::uint32_t &unlisted) {
+    if (count == max) {
+        ++unlisted;
+        return nullptr;
+    }
+    return &list[count++];
+}
+
+}  // namespace
+
+void keep_fact_lists(bool keep) {
+    scanning.lists.keep = keep;
+}
+
+void note_defined(std::uint16_t slot, const file_place &at, const char *name) {
+    fact_lists &l = scanning.lists;
+    const bool live = slot != no_slot;
+    if (!live && !l.keep) return;
+    define_fact *d = next_entry(l.define, l.defines, l.unlisted[0]);
+    if (d == nullptr) return;
+    d->at = to_fact_place(at);
+    d->slot = slot;
+    d->live = live;
+    if (!live) copy_text(d->name, sizeof d->name, name);  // a live one's is its entry's
+}
+
+void note_include(const file_place &at, int depth, status_code result) {
+    fact_lists &l = scanning.lists;
+    if (!l.keep) return;
+    if (include_fact *i = next_entry(l.include, l.includes, l.unlisted[1]))
+        *i = {to_fact_place(at), opened_number(depth), result};
+}
+
+void note_region(const file_place &at, const char *name, bool in_dead) {
+    fact_lists &l = scanning.lists;
+    if (!l.keep) return;
+    region_fact *r = next_entry(l.region, l.regions, l.unlisted[2]);
+    l.open_region[open_region_count()] = r != nullptr ? l.regions : 0;
+    if (r == nullptr) return;
+    r->opened = to_fact_place(at);
+    r->closed = fact_place{};
+    r->live = region_live();
+    r->in_dead = in_dead;
+    copy_text(r->name, sizeof r->name, name);
+}
+
+void note_region_closed(const file_place &at) {
+    fact_lists &l = scanning.lists;
+    std::uint32_t &open = l.open_region[open_region_count()];
+    if (l.keep && open != 0) l.region[open - 1].closed = to_fact_place(at);
+    open = 0;
+}
+
+const define_fact *define_listed(std::int32_t number) {
+    const fact_lists &l = scanning.lists;
+    return number >= 1 && static_cast<std::uint32_t>(number) <= l.defines ? &l.define[number - 1]
+                                                                          : nullptr;
 }
 
 std::int32_t open_regions(tplex_place *places, std::int32_t capacity) {

@@ -18,8 +18,8 @@ namespace tplex {
 // Forgets every fact noted, and the losses (lex_initialise).
 void pass_facts_reset();
 
-// A region has just been pushed by a directive of the
-// current file.
+// A region has just been pushed by a directive of the current file, whose
+// last token read is the name it tests (when it has one).
 void note_region_opened();
 // A block comment begins (inside a pending body or not), or has ended.
 void note_block_comment_opened(bool in_body);
@@ -46,6 +46,39 @@ void note_comment_end_byte();
 // includer's line (f, at its read position) is never read. Counted unless
 // it is only blanks, or blanks and a line comment.
 void note_include_line_rest(const source_frame &includer);
+// What a failing directive concerns: the name it named; a name defined
+// again (its dictionary slot); the paths an #include tried.
+void note_concern_name(const char *name);
+void note_concern_redefined(std::uint16_t slot);
+void note_concern_open_failed();
+void note_concern_directive(std::int32_t word);
+// A failure is delivered: what was noted for it is kept, anything else
+// (noted for a failure that was not delivered) is cleared.
+void settle_concern();
+// A directive begins: nothing is noted for it yet.
+inline void clear_concern() {
+    scanning.facts.concern.noted = false;
+}
+const failure_concern &delivered_concern();
+
+// The lists of what a pass defines, includes and switches. A #define of
+// name at the place given, which stored it in slot (no_slot: it stored
+// nothing, in a switched-off region); an #include at the place given, which
+// opened the file of frame depth (0: none) with result; a region opened at
+// the place given (just pushed) that tests name; the innermost region is
+// closed by the #endif at the place given.
+void note_defined(std::uint16_t slot, const file_place &at, const char *name);
+void note_include(const file_place &at, int depth, status_code result);
+void note_region(const file_place &at, const char *name, bool in_dead);  // (note_region_opened)
+void note_region_closed(const file_place &at);
+// Whether the lists of includes, regions and #defines that stored nothing
+// are kept (live #defines always are).
+void keep_fact_lists(bool keep);
+inline const fact_lists &fact_list() {
+    return scanning.lists;
+}
+// The define listed as number (from 1), or null.
+const define_fact *define_listed(std::int32_t number);
 
 // The regions open now, outermost first: up to capacity places filled;
 // the count open.

@@ -17,6 +17,12 @@ namespace tplex {
 
 namespace {
 
+// The name a directive read as written in the file: a name with a body is
+// expanded as the directive reads it, and the name used is what it named.
+const char *written_name(const token_place_of &at) {
+    return at.body != nullptr ? dict_name_at(at.body->outermost->slot) : current_token.text;
+}
+
 // #include: opens the file named by the next token. Whatever follows the
 // name on the line is never read: the new file is read next, and when it
 // ends, reading resumes with the includer's next line.
@@ -25,6 +31,7 @@ status_code do_include() {
     // A name that cannot be scanned opens nothing: its failure is the result.
     const status_code r = scan_token();
     if (r < 0) return r;
+    const unsigned char *name_start = token_start_now();
     // The name is the text the token brings: a string's contents, the text
     // of any other token (a word, a number, a name, a character). An
     // operator, an end of line or of input brings none, and the record
@@ -34,15 +41,26 @@ status_code do_include() {
         return TPLEX_CANNOT_OPEN_SOURCE;
     char name[text_size];
     copy_text(name, text_size, current_token.text);
-    const status_code depth = enter_source_file(name);
-    if (depth > 1) note_include_line_rest(sources.frames[depth - 1]);
-    return depth;
+    const status_code opened = enter_source_file(name);
+    if (opened > 1) note_include_line_rest(sources.frames[opened - 1]);
+    if (fact_list().keep) note_include(place_of(name_start).at, opened >= 0 ? opened : 0, opened);
+    return opened;
+}
+
+// What a failure concerns: the name just read, and where a name with a
+// body (expanded as it was read) was defined. Out of line: a directive that
+// fails is rare.
+TPLEX_NOINLINE void note_name_concern() {
+    const token_place_of name_at = token_place();
+    note_concern_name(written_name(name_at));
+    if (name_at.body != nullptr) note_concern_redefined(name_at.body->outermost->slot);
 }
 
 // #ifdef and #ifndef: the name decides the new region's flag, which is
 // pushed even when the result is a failure.
 status_code do_ifdef(bool want_defined, std::uint8_t &flag) {
     status_code result = scan_token();
+    const bool named = result >= 0 && result != tk_end_of_line && result != tk_end_of_input;
     flag = 0;
     if (region_live()) {
         if (current_token.kind == tk_new_identifier)
@@ -52,10 +70,20 @@ status_code do_ifdef(bool want_defined, std::uint8_t &flag) {
         else
             result = TPLEX_BAD_HASH_WORD;
     }
+    if (result < 0 && named) note_name_concern();
     return result;
 }
 
+// A region was just pushed, its name (when it has one) the last token
+// read: listed, when the lists are kept.
+TPLEX_NOINLINE void list_region() {
+    note_region(token_place().at,
+                current_token.kind == tk_hash_word ? "" : written_name(token_place()),
+                !outer_region_live());  // no name: the record still holds the hash word
+}
+
 status_code do_endif() {
+    if (fact_list().keep) note_region_closed(token_place().at);  // at its hash word
     return pop_region() ? 0 : TPLEX_EXTRA_ENDIF;
 }
 
@@ -227,6 +255,17 @@ status_code do_define() {
     char *body = name + text_size;
     copy_text(name, text_size, current_token.text);
     const std::uint16_t name_kind = current_token.kind;
+    // A failure from here on concerns the name; one that is about the name
+    // itself (defined again) stands where it does.
+    const unsigned char *name_start = token_start_now();
+    const token_place_of name_place = token_place();
+    const file_place name_at = name_place.at;
+    const auto defined_again = [&](status_code code) {
+        note_concern_redefined(name_place.body != nullptr ? name_place.body->outermost->slot
+                                                          : current_token.slot);
+        mark_token_start(name_start);
+        return code;
+    };
 
     result = scan_token();
     if (result < 0) {
@@ -234,15 +273,20 @@ status_code do_define() {
     } else if (result == tk_end_of_line) {
         if (region_live()) {
             if (dict_lookup(name) == 1)
-                result = TPLEX_UNEXPECTED_HASH_WORD;
+                result = defined_again(TPLEX_UNEXPECTED_HASH_WORD);
             else if (name_kind == tk_new_identifier) {
                 const status_code r = dict_insert(tk_hash_definition, 0, name);
-                if (r < 0) result = r;  // not stored: say so
+                if (r < 0)
+                    result = r;  // not stored: say so
+                else
+                    note_defined(current_token.slot, name_at, name);
+            } else if (name_place.body != nullptr) {
+                result = defined_again(TPLEX_BAD_HASH_WORD);  // a name with a body, expanded
             } else if (name_kind != tk_hash_definition)
                 result = TPLEX_BAD_HASH_WORD;
         }
     } else if (dict_lookup(name) == 1) {
-        result = TPLEX_MACRO_REDEFINED;  // checked in live and dead regions alike
+        result = defined_again(TPLEX_MACRO_REDEFINED);  // checked in live and dead regions alike
     } else {
         status_code last_scan = 0;
         result = read_body(body, last_scan, line_depth);
@@ -250,13 +294,20 @@ status_code do_define() {
             if (last_scan < 0) {
                 result = define_scan_failed(last_scan);
             } else if (dict_lookup(name) == 1) {
-                result = TPLEX_MACRO_REDEFINED;
+                result = defined_again(TPLEX_MACRO_REDEFINED);
             } else {
                 result = last_scan;
-                if (region_live()) result = store_macro(name, body, last_scan);
+                if (region_live()) {
+                    result = store_macro(name, body, last_scan);
+                    if (result >= 0) note_defined(current_token.slot, name_at, name);
+                }
             }
         }
     }
+    if (result < 0)
+        note_concern_name(name_place.body != nullptr ? written_name(name_place) : name);
+    else if (!region_live())
+        note_defined(no_slot, name_at, name);  // listed as switched off
     mem_free(name);
     return result;
 }
@@ -267,7 +318,8 @@ status_code process_hash_directive() {
     status_code result = 0;
     bool push = false;
     std::uint8_t flag = 0;
-    switch (static_cast<std::uint32_t>(current_token.value) - hw_define) {
+    const std::int32_t word = current_token.value;
+    switch (static_cast<std::uint32_t>(word) - hw_define) {
         case hw_define - hw_define:
             result = do_define();
             break;
@@ -291,11 +343,13 @@ status_code process_hash_directive() {
     }
     if (push) {
         // A 21st region is refused: the depth stays at 20.
-        if (push_region(flag))
+        if (push_region(flag)) {
             note_region_opened();
-        else
+            if (fact_list().keep) list_region();
+        } else
             result = TPLEX_TOO_MANY_COND_LEVELS;
     }
+    if (result < 0) note_concern_directive(word);
     return result;
 }
 

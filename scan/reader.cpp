@@ -1,9 +1,12 @@
 #include "scan/reader.h"
 
 #include <cstring>
+#include <functional>
 
 #include "base/memory.h"
 #include "base/text.h"
+#include "base/token.h"
+#include "dict/dictionary.h"
 #include "scan/pass_facts.h"
 #include "source/source_stack.h"
 
@@ -54,6 +57,46 @@ bool next_line_of(source_frame &f) {
         scanning.reader.read_failure = read_failure_pending;
     return false;
 }
+
+// The frame whose line buffer holds p, or -1.
+int frame_holding(const unsigned char *p) {
+    if (sources.frames == nullptr) return -1;
+    const auto *first = reinterpret_cast<const unsigned char *>(sources.frames);
+    const std::less<const unsigned char *> before;
+    if (before(p, first) || !before(p, first + sizeof(source_frame) * source_frame_count))
+        return -1;
+    const auto d = static_cast<int>(static_cast<std::size_t>(p - first) / sizeof(source_frame));
+    const auto *line = reinterpret_cast<const unsigned char *>(sources.frames[d].line_text);
+    return before(p, line) || !before(p, line + line_size) ? -1 : d;
+}
+
+// The place of p in frame d's current line, and the column of end, when it
+// is in that line after p (else 0).
+file_place line_place(int d, const unsigned char *p, const unsigned char *end) {
+    const source_frame &f = sources.frames[d];
+    const auto *line = reinterpret_cast<const unsigned char *>(f.line_text);
+    const true_position at = frame_true_position(f, static_cast<std::uint32_t>(p - line));
+    const std::less<const unsigned char *> before;
+    const bool ends_here = !before(end, p) && !before(line + line_size, end);
+    return {static_cast<std::int16_t>(d), at.line, at.column,
+            ends_here ? at.column + static_cast<std::uint32_t>(end - p) : 0u};
+}
+
+}  // namespace
+
+// A token that starts in the line being read (it runs on: a string or a
+// character literal) keeps its place in spilled, as the line is read over.
+void keep_token_start() {
+    const unsigned char *p = scanning.reader.token_start;
+    if (!cursor_reads_file() ||
+        static_cast<std::size_t>(p - scanning.reader.line) >=
+            static_cast<std::size_t>(scanning.reader.cursor - scanning.reader.line))
+        return;
+    scanning.reader.spilled = line_place(scanning.reader.from.index, p, nullptr);
+    scanning.reader.token_start = nullptr;
+}
+
+namespace {
 
 // The character of a frame's line at its read position; NUL past the line.
 inline std::uint8_t line_char(const source_frame &f) {
@@ -162,18 +205,143 @@ std::uint8_t peek_char_slow() {
 status_code push_macro(const char *body) {
     if (scanning.reader.macro_depth >= macro_frame_count) return TPLEX_TOO_MANY_MACRO_LEVELS;
     if (scanning.reader.macros == nullptr) return TPLEX_NOT_INITIALISED;
+    // The name was just scanned from the buffer the cursor reads: where its
+    // body's tokens stand (the outermost use, for a name inside a body).
+    const cursor_origin from = scanning.reader.from;
+    const unsigned char *name_end = scanning.reader.cursor;
     reader_sync();
     macro_frame &m = scanning.reader.macros[scanning.reader.macro_depth];
     ++scanning.reader.macro_depth;
     m.read_pos = 0;
+    m.outermost =
+        from.owner == cursor_owner::macro ? scanning.reader.macros[from.index].outermost : &m;
+    m.use_start = scanning.reader.token_start;
+    m.use_end = name_end;
+    m.slot = current_token.slot;
     m.length = static_cast<std::uint32_t>(copy_text(m.body, text_size, body));
     std::memset(m.body + m.length, 0, read_slack);
     return 0;
 }
 
+token_place_of token_place() {
+    return place_of(scanning.reader.token_start);
+}
+
+token_place_of place_of(const unsigned char *p) {
+    if (p == nullptr) return {scanning.reader.spilled, nullptr};
+    const auto *first = reinterpret_cast<const unsigned char *>(scanning.reader.macros);
+    const std::less<const unsigned char *> before;
+    if (first != nullptr && !before(p, first) &&
+        before(p, first + sizeof(macro_frame) * macro_frame_count)) {
+        const macro_frame &m =
+            scanning.reader.macros[static_cast<std::size_t>(p - first) / sizeof(macro_frame)];
+        const macro_frame &o = *m.outermost;
+        const int d = frame_holding(o.use_start);
+        return {d >= 1 ? line_place(d, o.use_start, o.use_end) : file_place{}, &m};
+    }
+    const int d = frame_holding(p);
+    if (d < 1) return {file_place{}, nullptr};
+    const source_frame &f = sources.frames[d];
+    // The token ends where the cursor stands, or where its frame's position was stored.
+    const unsigned char *end =
+        cursor_reads_file() || d != sources.depth
+            ? scanning.reader.cursor
+            : reinterpret_cast<const unsigned char *>(f.line_text) + f.read_pos;
+    return {line_place(d, p, end), nullptr};
+}
+
 status_code enter_source_file(const char *name) {
     reader_sync();
-    return push_source_file(name);
+    const status_code r = push_source_file(name);
+    if (r < 0 && last_open_tries().count > 0) note_concern_open_failed();
+    return r;
+}
+
+void token_where(tplex_token_place &out) {
+    const token_place_of p = token_place();
+    const bool placed = p.at.depth >= 1 && sources.frames != nullptr;
+    copy_text(out.at.path, sizeof out.at.path, placed ? sources.frames[p.at.depth].path : "");
+    out.at.line = placed ? p.at.line : 0;
+    out.column = placed ? p.at.column : 0;
+    out.end_column = placed ? p.at.end_column : 0;
+    out.from_body = p.body != nullptr ? 1 : 0;
+    copy_text(out.body_of, sizeof out.body_of, p.body != nullptr ? dict_name_at(p.body->slot) : "");
+}
+
+namespace {
+
+void fill_place(tplex_token_place &out, const fact_place &at) {
+    out = tplex_token_place{};
+    copy_text(out.at.path, sizeof out.at.path, opened_path(at.file));
+    out.at.line = at.line;
+    out.column = at.column;
+}
+
+}  // namespace
+
+status_code define_at(std::uint32_t number, tplex_define_fact &out, char *body, std::size_t size) {
+    const define_fact *d = define_listed(static_cast<std::int32_t>(number));
+    if (d == nullptr || number > fact_list().defines) return TPLEX_GENERAL_FAILURE;
+    fill_place(out.where, d->at);
+    copy_text(out.name, sizeof out.name, d->live ? dict_name_at(d->slot) : d->name);
+    out.live = d->live ? 1 : 0;
+    if (body != nullptr && size > 0) copy_text(body, size, d->live ? dict_body_at(d->slot) : "");
+    return TPLEX_OK;
+}
+
+status_code include_at(std::uint32_t number, tplex_include_fact &out) {
+    if (number == 0 || number > fact_list().includes) return TPLEX_GENERAL_FAILURE;
+    const include_fact &i = fact_list().include[number - 1];
+    fill_place(out.where, i.at);
+    copy_text(out.path, sizeof out.path, opened_path(i.opened));
+    out.result = i.result;
+    return TPLEX_OK;
+}
+
+status_code region_at(std::uint32_t number, tplex_region_fact &out) {
+    if (number == 0 || number > fact_list().regions) return TPLEX_GENERAL_FAILURE;
+    const region_fact &r = fact_list().region[number - 1];
+    fill_place(out.opened, r.opened);
+    fill_place(out.closed, r.closed);
+    copy_text(out.name, sizeof out.name, r.name);
+    out.live = r.live ? 1 : 0;
+    out.in_dead = r.in_dead ? 1 : 0;
+    return TPLEX_OK;
+}
+
+void place_failure(tplex_diagnostic &out) {
+    const token_place_of p = token_place();
+    if (p.at.depth >= 1 && sources.frames != nullptr) {
+        const source_frame &f = sources.frames[p.at.depth];
+        copy_text(out.path, sizeof out.path, f.path);
+        out.line = p.at.line;
+        out.column = p.at.column;
+        // The line, when the frame still holds it (a string that ran on has
+        // left it behind).
+        const true_position line_start = frame_true_position(f, 0);
+        out.source[0] = '\0';
+        out.source_column = 0;
+        if (f.line_no != no_line_yet && line_start.line == p.at.line &&
+            p.at.column >= line_start.column) {
+            std::size_t n = copy_text(out.source, sizeof out.source, f.line_text);
+            while (n > 0 && out.source[n - 1] == '\n') out.source[--n] = '\0';
+            out.source_column = line_start.column;
+        }
+    }
+    out.from_body = p.body != nullptr ? 1 : 0;
+    copy_text(out.body_of, sizeof out.body_of, p.body != nullptr ? dict_name_at(p.body->slot) : "");
+    const failure_concern &c = delivered_concern();
+    out.directive = c.directive;
+    copy_text(out.name, sizeof out.name, c.name);
+    out.first_definition = tplex_token_place{};
+    if (const define_fact *d = define_listed(c.first_definition)) {
+        copy_text(out.first_definition.at.path, sizeof out.first_definition.at.path,
+                  opened_path(d->at.file));
+        out.first_definition.at.line = d->at.line;
+        out.first_definition.column = d->at.column;
+    }
+    out.tried_count = c.tried_count;
+    std::memcpy(out.tried, c.tried, sizeof out.tried[0] * c.tried_count);
 }
 
 status_code close_sources() {

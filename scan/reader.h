@@ -37,6 +37,37 @@ inline std::uint16_t pending_bodies() {
     return scanning.reader.macro_depth;
 }
 
+// The token being scanned starts at p, in the buffer being read (a store:
+// where it stands in its file is worked out only when asked, token_place).
+inline void mark_token_start(const unsigned char *p) {
+    scanning.reader.token_start = p;
+}
+inline const unsigned char *token_start_now() {
+    return scanning.reader.token_start;
+}
+// The token being scanned runs on past the end of the buffer being read:
+// called before the next character is read, so that its place is kept.
+void keep_token_start();
+
+// Where the token last marked stands: the place in its file (depth 0: none)
+// and, for a token out of a body, that body's frame (else null).
+struct token_place_of {
+    file_place at;
+    const macro_frame *body;
+};
+token_place_of token_place();
+// The same for a token that started at p, in a buffer still being read.
+token_place_of place_of(const unsigned char *p);
+// Fills the failure's place (from the token just delivered, when it has
+// one) and what it concerns into a diagnostic filled for the current frame.
+void place_failure(tplex_diagnostic &out);
+// Fills out with the place of the token just delivered.
+void token_where(tplex_token_place &out);
+// The lists of the pass, entry number (from 1): 0, or TPLEX_GENERAL_FAILURE.
+status_code define_at(std::uint32_t number, tplex_define_fact &out, char *body, std::size_t size);
+status_code include_at(std::uint32_t number, tplex_include_fact &out);
+status_code region_at(std::uint32_t number, tplex_region_fact &out);
+
 inline bool cursor_reads_file() {
     return scanning.reader.line_pos != &scanning.reader.spare_line_pos;
 }

@@ -14,6 +14,11 @@ namespace tplex {
 inline bool region_live() {
     return scanning.regions.flags[scanning.regions.depth] == 1;
 }
+// True when the region around the innermost one delivers (outside every
+// region: true).
+inline bool outer_region_live() {
+    return scanning.regions.depth == 0 || scanning.regions.flags[scanning.regions.depth - 1] == 1;
+}
 // The regions open (0: outside every one).
 inline std::uint16_t open_region_count() {
     return scanning.regions.depth;

@@ -13,17 +13,20 @@ constexpr std::uint16_t *spare_of(scan_state &s) {
 }  // namespace
 
 // No buffer is read yet (the cursor stores its position into the spare),
-// no token is given back, and region 0 is live.
+// no token has a place, no token is given back, and region 0 is live.
 scan_state scanning{{end_of_buffer,
+                     nullptr,
                      end_of_buffer,
                      spare_of(scanning),
                      0,
                      0,
                      nullptr,
                      {cursor_owner::none, 0, end_of_buffer},
-                     read_failure_none},
+                     read_failure_none,
+                     {}},
                     {0, 0},
                     {{1}, 0},
+                    {},
                     {}};
 
 }  // namespace tplex

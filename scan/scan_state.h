@@ -16,11 +16,28 @@
 
 namespace tplex {
 
+// A place in a file: the frame it was read in (0: no place), its true line
+// and the columns where a token starts and after it ends (0: on a later line).
+struct file_place {
+    std::int16_t depth;
+    std::uint32_t line;
+    std::uint32_t column;
+    std::uint32_t end_column;
+};
+
 // One pending macro body. The read position is wider than a byte, so a body
 // of any length that fits (up to 2499 characters) is read to its end.
 struct macro_frame {
-    std::uint32_t read_pos;             // next character of body
-    std::uint32_t length;               // characters in body before its NUL
+    std::uint32_t read_pos;  // next character of body
+    std::uint32_t length;    // characters in body before its NUL
+    // The frame whose name was used in a file (this one, or the frame of
+    // an enclosing body), and for that frame the name's first character in
+    // its line and the character after it (worked out into a place only when
+    // asked: the line stays while the body is pending).
+    const macro_frame *outermost;
+    const unsigned char *use_start;
+    const unsigned char *use_end;
+    std::uint16_t slot;                 // the name's dictionary slot
     char body[text_size + read_slack];  // the NUL is followed by zero bytes
 };
 
@@ -43,6 +60,10 @@ inline constexpr const unsigned char *end_of_buffer = empty_buffer + 1;
 // line, kept in the frame because the parser reads it there.
 struct reader_state {
     const unsigned char *cursor;  // the next character of the current buffer
+    // Where the token being scanned (or the last one) starts, in the buffer
+    // it is read from; null when it started in a line read over since, its
+    // place then kept in spilled.
+    const unsigned char *token_start;
     // While the cursor reads a file's line: that line, and its frame's
     // read_pos, so the position can be stored back cheaply. Otherwise the
     // position is stored, without a test, into a spare that nothing reads.
@@ -56,6 +77,7 @@ struct reader_state {
     // its failure (pending), the file stays on the stack and reads as the
     // end of input; once told, it is closed as at its end.
     std::uint8_t read_failure;
+    file_place spilled;
 };
 inline constexpr std::uint8_t read_failure_none = 0;
 inline constexpr std::uint8_t read_failure_pending = 1;
@@ -94,6 +116,61 @@ struct open_span {
     std::uint32_t opened_line = 0;
 };
 
+// What the failure being delivered concerns (tplex_diagnostic): noted by
+// the directive that fails, settled when the failure is delivered.
+struct failure_concern {
+    bool noted;                     // noted for the failure about to be delivered
+    std::int32_t directive;         // the hash word code of the directive, or -1
+    char name[TPLEX_NAME_SIZE];     // the directive's name
+    std::int32_t first_definition;  // index in defines + 1, 0 for none
+    std::uint32_t tried_count;      // paths an #include tried
+    tplex_open_try tried[TPLEX_OPEN_TRIES];
+};
+
+// A place kept in a list: the file's number among the opened files (0: not
+// listed), its true line and the column (0 and 0: no place).
+struct fact_place {
+    std::uint16_t file;
+    std::uint32_t line;
+    std::uint32_t column;
+};
+inline constexpr std::uint16_t no_slot = 0xFFFF;
+
+// A #define: where its name stood, the name's slot when it was stored (the
+// name and body are the entry's), else no_slot and the name here.
+struct define_fact {
+    fact_place at;
+    std::uint16_t slot;
+    bool live;
+    char name[TPLEX_NAME_SIZE];  // for a #define that stored nothing
+};
+struct include_fact {
+    fact_place at;         // its hash word
+    std::uint16_t opened;  // the file opened, among the opened files (0: none)
+    status_code result;
+};
+struct region_fact {
+    fact_place opened, closed;  // closed.line 0: still open
+    bool live, in_dead;
+    char name[TPLEX_NAME_SIZE];
+};
+inline constexpr std::uint32_t define_facts_max = dict_slot_count;
+inline constexpr std::uint32_t include_facts_max = 256;
+inline constexpr std::uint32_t region_facts_max = 512;
+
+// The lists of what a pass defines, includes and switches (tplex_defines and
+// the rest). Live #defines are always listed (a name defined again tells
+// where it was first); the rest only while keep is set.
+struct fact_lists {
+    bool keep;
+    std::uint32_t defines, includes, regions;    // counts listed
+    std::uint32_t unlisted[3];                   // beyond a full list: defines, includes, regions
+    std::uint32_t open_region[cond_flag_count];  // per open region: its entry + 1, or 0
+    define_fact define[define_facts_max];
+    include_fact include[include_facts_max];
+    region_fact region[region_facts_max];
+};
+
 // The pass facts (pass_facts.h), noted since lex_initialise; a further pass
 // keeps the running counts.
 struct pass_facts_state {
@@ -101,6 +178,7 @@ struct pass_facts_state {
     tplex_place region_places[cond_flag_count]{};
     open_span comment;
     open_span string;
+    failure_concern concern{};
 };
 
 // The members the per-token path reads come first, together.
@@ -109,6 +187,7 @@ struct scan_state {
     token_filter_state filter;
     regions_state regions;
     pass_facts_state facts;
+    fact_lists lists;  // pass facts too, apart: a reset empties the lists, not their entries
 };
 extern TPLEX_INTERNAL scan_state scanning;
 

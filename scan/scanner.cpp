@@ -150,7 +150,14 @@ status_code scan_string(bool pdf) {
         n += take;
         take_up_to(end);
 
-        std::uint8_t c = next_char();
+        // At the end of its buffer the string runs on: its place is kept first.
+        std::uint8_t c;
+        if (*end != 0) {
+            c = next_char();
+        } else {
+            keep_token_start();
+            c = next_char();
+        }
         if (c == '"') {
             if (peek_char() == '"') {
                 next_char();  // a doubled quote stands for one

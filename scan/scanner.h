@@ -499,6 +499,7 @@ inline status_code scan_char_literal() {
     current_token.kind = tk_char;
     current_token.text[0] = static_cast<char>(c);
     current_token.text[1] = '\0';
+    if (*cursor_at() == 0) keep_token_start();  // a line feed, then the next line
     return next_char() == '\'' ? tk_char : TPLEX_BAD_CHARACTER;
 }
 
@@ -515,35 +516,49 @@ inline status_code scan_char_literal() {
 // scan_path below is that loop's scan.
 template <class Path>
 TPLEX_HOT_INLINE status_code dispatch_at(const unsigned char *p, std::uint8_t c) {
+    // Where a token starts is marked (a store) in the cases that make one;
+    // blanks, comments and the line ends a path skips are no token.
     switch (dispatch[c]) {
         case cl_letter:
+            mark_token_start(p);
             return Path::word(p, c);
         case cl_digit:
+            mark_token_start(p);
             return Path::number(p, c, false);
         case cl_single:
+            mark_token_start(p);
             return Path::token(take_operator_at<0>(p, c, p[1]));
         case cl_pair:
+            mark_token_start(p);
             return Path::token(take_operator_at<1>(p, c, p[1]));
         case cl_two_pairs:
+            mark_token_start(p);
             return Path::token(take_operator_at<2>(p, c, p[1]));
         case cl_minus:
+            mark_token_start(p);
             if (minus_starts_number(p[1])) return Path::number(p + 1, p[1], true);
             return Path::token(take_operator_at<0>(p, '-', p[1]));
         case cl_less:
+            mark_token_start(p);
             if (less_starts_pdf_string(p[1])) return Path::string(p + 2, true);
             return Path::token(take_operator_at<2>(p, '<', p[1]));
         case cl_slash:
             if (slash_opens_comment(p[1])) return Path::comment(p, p + 2, p[1] == '*');
+            mark_token_start(p);
             return Path::token(take_operator_at<1>(p, '/', p[1]));
         case cl_star:
+            mark_token_start(p);
             if (star_closes_comment(p[1]))  // a "*/" outside a comment
                 return Path::failure(p + 2, TPLEX_BAD_CHARACTER);
             return Path::token(take_operator_at<0>(p, '*', p[1]));
         case cl_quote:
+            mark_token_start(p);
             return Path::string(p + 1, false);
         case cl_apostrophe:
+            mark_token_start(p);
             return Path::char_literal(p);
         case cl_hash:
+            mark_token_start(p);
             return Path::hash_word(p);
         case cl_comment:  // a comment bracket folded into its marker
             return Path::comment(p, p + 1, true);
@@ -552,10 +567,13 @@ TPLEX_HOT_INLINE status_code dispatch_at(const unsigned char *p, std::uint8_t c)
         case cl_blank:
             return Path::blank(p);
         case cl_end_of_line:
+            if (Path::line_end_is_token) mark_token_start(p);
             return Path::end_of_line(p, c);
         case cl_end_of_input:
+            mark_token_start(p);
             return Path::end_of_input(p);
         case cl_bad:
+            mark_token_start(p);
             return Path::failure(p + 1, TPLEX_BAD_CHARACTER);
         default:
 #if defined(__GNUC__)
@@ -572,6 +590,7 @@ TPLEX_HOT_INLINE status_code dispatch_at(const unsigned char *p, std::uint8_t c)
 // than returned one by one.
 template <bool skip_line_ends>
 struct scan_path {
+    static constexpr bool line_end_is_token = !skip_line_ends;
     static status_code word(const unsigned char *p, std::uint8_t c) {
         return scan_word(p, c);  // keep_scanning: a name's body is being read, or a word of kind 0
     }

@@ -16,6 +16,7 @@ namespace {
 // The failure r is delivered: a give_token_back right after it gives r back
 // rather than the record, which still holds an earlier token.
 status_code deliver_failure(status_code r) {
+    settle_concern();
     scanning.filter.delivered_failure = r;
     scanning.filter.push_back = failure_delivered;
     return r;
@@ -124,6 +125,7 @@ namespace {
 // every class it leaves (comments, hash words, character literals, the end
 // of a body or of input) goes to the general loop from its first character.
 struct fast_path {
+    static constexpr bool line_end_is_token = false;
     static status_code detour(const unsigned char *p) {
         take_up_to(p);
         return next_token_general(keep_scanning);
@@ -256,8 +258,10 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
     if (scanning.filter.push_back >= failure_delivered) {  // the last call failed
         const bool again = scanning.filter.push_back == failure_given_back;
         scanning.filter.push_back = 0;
-        if (again)
-            return deliver_failure(scanning.filter.delivered_failure);  // nothing read, nothing run
+        if (again) {  // nothing read, nothing run: the failure keeps its place and concern
+            scanning.filter.push_back = failure_delivered;
+            return scanning.filter.delivered_failure;
+        }
     }
     status_code r = first;
     dropped_count dropped;
@@ -281,6 +285,7 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
                 r = d;
                 break;
             }
+            clear_concern();  // what it noted concerns no failure
         } else if (r == tk_end_of_input || (r != tk_end_of_line && region_live())) {
             break;
         }

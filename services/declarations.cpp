@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/text.h"
 #include "base/token.h"
 #include "dict/dictionary.h"
 #include "scan/token_filter.h"
@@ -92,6 +93,18 @@ status_code label_ident(std::uint16_t number, std::int16_t code, std::uint8_t mo
         return dict_insert(tk_label, code, name);  // a label not stored is a failure
     }
     return found ? 0 : TPLEX_DISASTER;
+}
+
+std::int32_t undeclared_names(char (*names)[TPLEX_NAME_SIZE], std::int32_t capacity) {
+    if (!dict_ready()) return 0;
+    std::int32_t count = 0;
+    for (int s = 0; s < dict_slot_count; ++s) {
+        const dict_entry *e = dictionary.slots[s];
+        if (e == nullptr || e->kind != tk_undeclared) continue;
+        if (names != nullptr && count < capacity) copy_text(names[count], TPLEX_NAME_SIZE, e->name);
+        ++count;
+    }
+    return count;
 }
 
 status_code report_undeclared() {

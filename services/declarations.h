@@ -7,6 +7,7 @@
 
 #include "base/compiler.h"
 #include "tplex/lexer.h"
+#include "tplex/services.h"
 
 namespace tplex {
 
@@ -39,6 +40,9 @@ status_code label_ident(std::uint16_t number, std::int16_t code, std::uint8_t mo
 // Prints every identifier of kind 12 and their number. 0 or
 // TPLEX_UNDECLARED_IDENTIFIER.
 status_code report_undeclared();
+// The names report_undeclared prints, as data: up to capacity into names;
+// the count.
+std::int32_t undeclared_names(char (*names)[TPLEX_NAME_SIZE], std::int32_t capacity);
 
 }  // namespace tplex
 

@@ -15,8 +15,15 @@ namespace tplex::platform {
 // Opens a source file for reading in text mode. Null when it cannot, and
 // with regular_only (an included file) when it is no regular file: a FIFO
 // or a device named by an #include would wait for a writer or never end,
-// where the main file may be a pipe the caller set up.
+// where the main file may be a pipe the caller set up. When null, the
+// reason (a tplex_open_failure) is in sources.host.open_failure.
 std::FILE *open_source(const char *path, bool regular_only = false);
+// The reason the system's errno gives for a failed open.
+int open_failure_of(int error);
+// Opens a stream that reads the text of length bytes (kept alive by the
+// caller while the stream is open) as open_source reads a file. Null when
+// no stream is left.
+std::FILE *open_memory(const char *text, std::size_t length);
 // Closes a stream opened by open_source: 0, or non-zero when the close
 // reported an error (the stream is gone either way).
 int close_source(std::FILE *file);

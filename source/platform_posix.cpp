@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -195,15 +196,44 @@ bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity) {
 }
 
 // A regular file, opened without waiting: open() of a FIFO with no writer
-// would wait for one.
+// would wait for one. Null when it cannot, or when it is no regular file,
+// with the reason in sources.host.open_failure.
 std::FILE *open_regular(const char *path) {
     const int fd = open(path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        sources.host.open_failure = open_failure_of(errno);
+        return nullptr;
+    }
     struct stat info;
-    std::FILE *file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && fcntl(fd, F_SETFL, 0) == 0
+    const bool stated = fstat(fd, &info) == 0;
+    std::FILE *file = stated && S_ISREG(info.st_mode) && fcntl(fd, F_SETFL, 0) == 0
                           ? fdopen(fd, "r")
                           : nullptr;
-    if (file == nullptr) close(fd);
+    if (file == nullptr) {
+        sources.host.open_failure = !stated || S_ISREG(info.st_mode) ? tplex_open_other
+                                    : S_ISDIR(info.st_mode)          ? tplex_open_directory
+                                                                     : tplex_open_not_regular;
+        close(fd);
+    }
+    return file;
+}
+
+// Gives an opened stream its read state; none free: closed, and null.
+std::FILE *with_slot(std::FILE *file) {
+    // A slot that still names this stream belongs to a stream closed without
+    // close_source, whose address the C library has handed out again: its
+    // bytes are not this file's.
+    if (stream_state *stale = find_slot(file)) stale->file = nullptr;
+    stream_state *slot = find_slot(nullptr);
+    if (slot == nullptr) {
+        sources.host.open_failure = tplex_open_other;
+        std::fclose(file);
+        return nullptr;
+    }
+    slot->file = file;
+    slot->pos = slot->end = slot->next_cr = 0;
+    slot->at_end = slot->read_error = slot->marked_end = false;
+    slot->unusual = 0;
     return file;
 }
 
@@ -230,28 +260,41 @@ std::FILE *open_source(const char *path, bool regular_only) {
     char local[join_buffer_size];
     std::size_t i = 0;
     for (; path[i] != '\0'; ++i) {
-        if (i == sizeof local - 1) return nullptr;
+        if (i == sizeof local - 1) {
+            sources.host.open_failure = tplex_open_too_long;
+            return nullptr;
+        }
         local[i] = path[i] == '\\' ? '/' : path[i];
     }
     local[i] = '\0';
 
     std::FILE *file = regular_only ? open_regular(local) : std::fopen(local, "r");
-    if (file == nullptr) return nullptr;
-    // A slot that still names this stream belongs to a stream closed without
-    // close_source, whose address the C library has handed out again: its
-    // bytes are not this file's.
-    if (stream_state *stale = find_slot(file)) stale->file = nullptr;
-    stream_state *slot = find_slot(nullptr);  // none free: the open fails cleanly
+    if (file == nullptr) {
+        if (!regular_only) sources.host.open_failure = open_failure_of(errno);
+        return nullptr;
+    }
     struct stat info;
-    if (slot == nullptr || fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        sources.host.open_failure = S_ISDIR(info.st_mode) ? static_cast<int>(tplex_open_directory)
+                                                          : static_cast<int>(tplex_open_other);
         std::fclose(file);
         return nullptr;
     }
-    slot->file = file;
-    slot->pos = slot->end = slot->next_cr = 0;
-    slot->at_end = slot->read_error = slot->marked_end = false;
-    slot->unusual = 0;
-    return file;
+    return with_slot(file);
+}
+
+// The C library reads the text as it reads a file; an empty text is read as
+// a file whose first byte ends it.
+std::FILE *open_memory(const char *text, std::size_t length) {
+    static const char end_only[1] = {static_cast<char>(end_mark)};
+    // Opened for reading only: the text is never written.
+    std::FILE *file =
+        fmemopen(const_cast<char *>(length > 0 ? text : end_only), length > 0 ? length : 1, "r");
+    if (file == nullptr) {
+        sources.host.open_failure = tplex_open_other;
+        return nullptr;
+    }
+    return with_slot(file);
 }
 
 int close_source(std::FILE *file) {

@@ -3,6 +3,7 @@
 // relative names.
 #include "source/source_stack.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -27,15 +28,17 @@ inline std::size_t bounded_length(const char *text, std::size_t limit) {
 }
 
 // Lists a path not listed yet. The list is searched at each open only:
-// opening a file costs far more.
-void note_opened(const char *path, std::size_t path_len) {
+// opening a file costs far more. Its number in the list (0: not listed).
+std::uint16_t note_opened(const char *path, std::size_t path_len) {
     for (std::uint32_t i = 0; i < sources.opened_count; ++i)
-        if (std::memcmp(sources.opened_files[i], path, path_len + 1) == 0) return;
+        if (std::memcmp(sources.opened_files[i], path, path_len + 1) == 0)
+            return static_cast<std::uint16_t>(i + 1);
     if (sources.opened_count == opened_files_max) {
         ++sources.opened_unlisted;
-        return;
+        return 0;
     }
     std::memcpy(sources.opened_files[sources.opened_count++], path, path_len + 1);
+    return static_cast<std::uint16_t>(sources.opened_count);
 }
 
 // Puts an opened file on the stack as the new top frame.
@@ -51,8 +54,56 @@ status_code push_frame(std::FILE *file, const char *path, std::size_t path_len) 
     sources.frame_pieces[sources.depth + 1] = line_pieces{};
     frame.file = file;
     losses_frame_opened(sources.depth + 1);
-    note_opened(frame.path, path_len);
+    sources.frame_opened[sources.depth + 1] = note_opened(frame.path, path_len);
     return ++sources.depth;
+}
+
+// Notes a path tried (cut to a frame's path) and why it failed, or 0.
+void note_try(const char *path, std::size_t len, int reason) {
+    open_tries &t = sources.tries;
+    if (t.count == TPLEX_OPEN_TRIES) return;  // never: one a directory and the name
+    tplex_open_try &entry = t.tried[t.count++];
+    const std::size_t kept = len < sizeof entry.path ? len : sizeof entry.path - 1;
+    std::memcpy(entry.path, path, kept);
+    entry.path[kept] = '\0';
+    entry.reason = reason;
+}
+
+// Paths compare with a slash and a backslash equal: the search joins with a
+// backslash, and a POSIX host opens it as a slash.
+bool same_path(const char *a, const char *b) {
+    for (;; ++a, ++b) {
+        const char x = *a == '\\' ? '/' : *a, y = *b == '\\' ? '/' : *b;
+        if (x != y) return false;
+        if (x == '\0') return true;
+    }
+}
+
+memory_source *memory_source_for(const char *path) {
+    if (sources.memory_count == 0) return nullptr;
+    for (memory_source &m : sources.memory)
+        if (m.text != nullptr && same_path(m.path, path)) return &m;
+    return nullptr;
+}
+
+// Whether a source file is open: the texts must not change then.
+bool files_open() {
+    if (sources.frames == nullptr) return false;
+    for (int d = 1; d < source_frame_count; ++d)
+        if (sources.frames[d].file != nullptr) return true;
+    return false;
+}
+
+// Opens the path of len characters (at most a frame's path), from its text
+// in memory when it has one, and pushes it, noting the try. Above the main
+// file (which may be a pipe), only a regular file is opened.
+status_code open_and_push(const char *path, std::size_t len, status_code failure_code) {
+    const memory_source *m = memory_source_for(path);
+    std::FILE *file = m != nullptr ? platform::open_memory(m->text, m->length)
+                                   : platform::open_source(path, sources.depth >= 1);
+    note_try(path, len, file != nullptr ? 0 : sources.host.open_failure);
+    if (file == nullptr) return failure_code;
+    return push_frame(file, path, len);
 }
 
 // Opens name as given. A name too long for a frame's path is not opened:
@@ -60,10 +111,11 @@ status_code push_frame(std::FILE *file, const char *path, std::size_t path_len) 
 // may be a pipe), only a regular file is opened.
 status_code open_as_given(const char *name, status_code failure_code) {
     const std::size_t len = bounded_length(name, path_size - 1);
-    if (len > static_cast<std::size_t>(path_size - 1)) return failure_code;
-    std::FILE *file = platform::open_source(name, sources.depth >= 1);
-    if (file == nullptr) return failure_code;
-    return push_frame(file, name, len);
+    if (len > static_cast<std::size_t>(path_size - 1)) {
+        note_try(name, len, tplex_open_too_long);
+        return failure_code;
+    }
+    return open_and_push(name, len, failure_code);
 }
 
 // Tries each include directory in order: directory, one backslash, name.
@@ -76,13 +128,16 @@ status_code open_from_include_dirs(const char *name) {
     for (int32_t i = 0; i < sources.include_dir_count; ++i) {
         const char *dir = sources.include_dirs[i];
         const std::size_t dir_len = bounded_length(dir, include_dir_size - 1);
-        if (dir_len + 1 + name_len > path_max) continue;
         std::memcpy(joined, dir, dir_len);
         joined[dir_len] = '\\';
         std::memcpy(joined + dir_len + 1, name, name_len);
         joined[dir_len + 1 + name_len] = '\0';
-        if (std::FILE *file = platform::open_source(joined, sources.depth >= 1))
-            return push_frame(file, joined, dir_len + 1 + name_len);
+        if (dir_len + 1 + name_len > path_max) {
+            note_try(joined, dir_len + 1 + name_len, tplex_open_too_long);
+            continue;
+        }
+        const status_code r = open_and_push(joined, dir_len + 1 + name_len, 0);
+        if (r != 0) return r;
     }
     return TPLEX_CANNOT_OPEN_SOURCE;
 }
@@ -140,6 +195,7 @@ status_code push_source_file(const char *name) {
         return TPLEX_TOO_MANY_INCLUDE_LEVELS;
 
     status_code result;
+    sources.tries.count = 0;
     if (is_absolute_path(name))
         result = open_as_given(name, TPLEX_CANNOT_OPEN_SOURCE);
     else if (sources.include_dir_count > 0)
@@ -153,6 +209,81 @@ status_code push_source_file(const char *name) {
         failed.file = nullptr;
     }
     return result;
+}
+
+int platform::open_failure_of(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return tplex_open_not_found;
+        case EISDIR:
+            return tplex_open_directory;
+        case EACCES:
+        case EPERM:
+            return tplex_open_no_permission;
+        case ENAMETOOLONG:
+            return tplex_open_too_long;
+        default:
+            return tplex_open_other;
+    }
+}
+
+std::uint16_t opened_number(int depth) {
+    return depth >= 1 && depth < source_frame_count ? sources.frame_opened[depth] : 0;
+}
+
+const char *opened_path(std::uint32_t number) {
+    return number >= 1 && number <= sources.opened_count ? sources.opened_files[number - 1] : "";
+}
+
+const open_tries &last_open_tries() {
+    return sources.tries;
+}
+
+status_code set_memory_source(const char *path, const char *text, std::size_t length) {
+    if (path == nullptr || (text == nullptr && length > 0) ||
+        bounded_length(path, path_size - 1) > static_cast<std::size_t>(path_size - 1))
+        return TPLEX_GENERAL_FAILURE;
+    if (files_open()) return TPLEX_MEMORY_SOURCE_BUSY;
+    memory_source *m = memory_source_for(path);
+    if (m == nullptr)
+        for (memory_source &free : sources.memory)
+            if (free.text == nullptr) {
+                m = &free;
+                break;
+            }
+    if (m == nullptr) return TPLEX_MEMORY_SOURCES_FULL;
+    // The text and the 16 bytes a reader may look at past it.
+    char *copy = static_cast<char *>(mem_alloc(length + read_slack));
+    if (copy == nullptr) return TPLEX_MALLOC_FAILED;
+    if (length > 0) std::memcpy(copy, text, length);
+    std::memset(copy + length, 0, read_slack);
+    if (m->text == nullptr) ++sources.memory_count;
+    mem_free(m->text);
+    copy_text(m->path, sizeof m->path, path);
+    m->text = copy;
+    m->length = length;
+    return TPLEX_OK;
+}
+
+status_code remove_memory_source(const char *path) {
+    if (files_open()) return TPLEX_MEMORY_SOURCE_BUSY;
+    if (memory_source *m = path != nullptr ? memory_source_for(path) : nullptr) {
+        mem_free(m->text);
+        *m = memory_source{};
+        --sources.memory_count;
+    }
+    return TPLEX_OK;
+}
+
+status_code clear_memory_sources() {
+    if (files_open()) return TPLEX_MEMORY_SOURCE_BUSY;
+    for (memory_source &m : sources.memory) {
+        mem_free(m.text);
+        m = memory_source{};
+    }
+    sources.memory_count = 0;
+    return TPLEX_OK;
 }
 
 // Before the stack exists there is nothing open to close: 0.

@@ -35,6 +35,17 @@ bool is_absolute_path(const char *name);
 // with the stack as it was. (Readers open through the character source's
 // enter_source_file, which keeps its cursor right.)
 status_code push_source_file(const char *name);
+// The number in the list of opened files of the file frame depth holds (0
+// when unlisted or out of range), and the path listed under a number ("" for
+// none).
+std::uint16_t opened_number(int depth);
+const char *opened_path(std::uint32_t number);
+// The texts read instead of files (tplex_set_memory_source and the rest).
+status_code set_memory_source(const char *path, const char *text, std::size_t length);
+status_code remove_memory_source(const char *path);
+status_code clear_memory_sources();
+// The paths the last push_source_file tried, with their reasons.
+const open_tries &last_open_tries();
 // Closes every open file, frames 19 down to 1. 0 or TPLEX_CLOSE_FAILED.
 status_code close_source_files();
 // Appends a directory to the search list. 0, TPLEX_TOO_MANY_INCLUDE_DIRS or

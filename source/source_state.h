@@ -27,10 +27,22 @@ inline constexpr int cut_stream_slots = 24;
 // On Windows the C library reads; only the cut lines must be remembered, one
 // per stream: an #include inside a cut line reads a file that may cut lines
 // of its own before the includer's line goes on.
+// A text read from memory: a stream opened on the null device stands for
+// it, and read_line takes its lines from the text.
+struct memory_stream {
+    std::FILE *file;  // null while free
+    const char *text;
+    std::size_t length;
+    std::size_t pos;
+};
+inline constexpr int memory_stream_count = 24;
 struct host_state {
     unsigned line_facts;  // the line_* flags of the last read_line (platform.h)
     std::FILE *cut_streams[cut_stream_slots];  // streams whose last line was cut; null: free
     unsigned long reads_made, read_to_fail;    // the test hook (fail_read_at)
+    int open_failure;  // why the last open_source failed (a tplex_open_failure)
+    int memory_open;   // memory streams open
+    memory_stream memory[memory_stream_count];
 };
 #else
 inline constexpr std::size_t read_block_size = std::size_t{32} * 1024;
@@ -60,6 +72,7 @@ struct stream_state {
 // line after line, so it is nearly always the one asked for next).
 struct host_state {
     unsigned line_facts;  // the line_* flags of the last read_line (platform.h)
+    int open_failure;     // why the last open_source failed (a tplex_open_failure)
     int last_used;
     unsigned long reads_made, read_to_fail;  // the test hook (fail_read_at)
     stream_state slots[stream_slot_count];
@@ -96,6 +109,23 @@ struct losses_state {
 // because the list was full counts in opened_unlisted.
 inline constexpr std::uint32_t opened_files_max = 256;  // TPLEX_OPENED_FILES
 
+// A text read instead of the file at path (tplex_set_memory_source), in
+// storage the source subsystem owns; a free entry has a null text.
+struct memory_source {
+    char path[path_size];
+    char *text;
+    std::size_t length;
+};
+inline constexpr int memory_sources_max = TPLEX_MEMORY_SOURCES;
+
+// The paths the last push_source_file tried, in order, each with why it
+// failed (the last one tried succeeded when the push did).
+struct open_tries {
+    std::uint32_t count;
+    tplex_open_try tried[TPLEX_OPEN_TRIES];
+};
+static_assert(TPLEX_OPEN_TRIES >= include_dir_entries, "room for every directory");
+
 struct source_state {
     // 20 frames in one block, allocated by source_stack_create (null before
     // it). Frame 0 never holds a file; the main file is frame 1.
@@ -107,8 +137,13 @@ struct source_state {
     line_pieces frame_pieces[source_frame_count];
     std::uint32_t opened_count;
     std::uint32_t opened_unlisted;
+    // Each frame's file's number in opened_files (from 1; 0 when unlisted).
+    std::uint16_t frame_opened[source_frame_count];
     char opened_files[opened_files_max][path_size];
     losses_state losses;
+    open_tries tries;
+    memory_source memory[memory_sources_max];
+    std::int32_t memory_count;  // entries with a text
     platform::host_state host;
 };
 extern TPLEX_INTERNAL source_state sources;

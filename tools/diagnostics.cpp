@@ -34,28 +34,6 @@ void print_source(const std::string &source, long line, unsigned long at, std::F
 
 }  // namespace
 
-std::size_t failing_token_start(const std::string &line, std::size_t from, std::size_t read,
-                                bool from_body) {
-    std::size_t p = read < line.size() ? read : line.size();
-    if (from_body) {
-        while (p > 0 && is_word_char(line[p - 1])) --p;
-        return p;
-    }
-    const std::size_t end = p;
-    for (p = from < end ? from : end; p < end;) {
-        if (line[p] == ' ' || line[p] == '\t') {
-            ++p;
-        } else if (line.compare(p, 2, "/*") == 0) {
-            const std::size_t close = line.find("*/", p + 2);
-            if (close == std::string::npos || close + 2 > end) break;
-            p = close + 2;
-        } else {
-            break;
-        }
-    }
-    return p;
-}
-
 // Source text and paths reach a terminal only made safe; the cause, when
 // the tool knows one, follows as a 'Why:' line (a "cause" in JSON).
 void print_diagnostic(const Diagnostic &d, FailureStyle style, std::FILE *out) {

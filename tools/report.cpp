@@ -104,6 +104,14 @@ Diagnostic diagnostic_of(status_code code) {
     static char classic[TPLEX_DIAGNOSTIC_SIZE];
     const std::size_t n = sg_FormatError(code, classic, sizeof classic);
     d.classic.assign(classic, n < sizeof classic ? n : sizeof classic - 1);
+    d.directive = record.directive;
+    d.name = record.name;
+    const tplex_token_place &first = record.first_definition;
+    if (first.at.line != 0)
+        d.first_place = display_path(first.at.path) + ":" + std::to_string(first.at.line) + ":" +
+                        std::to_string(first.column);
+    for (std::uint32_t i = 0; i < record.tried_count && i < TPLEX_OPEN_TRIES; ++i)
+        d.tried.push_back({record.tried[i].path, record.tried[i].reason});
     return d;
 }
 

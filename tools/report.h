@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tplex/lexer.h"
 #include "tplex/table_output.h"
@@ -28,19 +29,19 @@ struct Diagnostic {
     std::string source;               // the line (or piece) shown, without its line feed
     std::string cause;                // why, when the code alone does not say (the tool's)
     std::string classic;              // what sg_FormatError gives (and sg_DisplayError prints)
+    // What the library says the failure concerns (tplex_diagnostic).
+    int directive = -1;       // the hash word code of the directive that failed
+    std::string name;         // the name it named, as written
+    std::string first_place;  // where a name defined again was defined: FILE:LINE:COLUMN
+    struct Try {
+        std::string path;
+        int reason;  // a tplex_open_failure
+    };
+    std::vector<Try> tried;  // the paths an open tried, in order
 };
 
-// The diagnostic of code at the current position; column is where reading
-// stopped, until the caller knows better.
+// The diagnostic of code, at the place of the failing token.
 Diagnostic diagnostic_of(status_code code);
-
-// Where the failing token starts in a line: the first character after
-// from (where the token before it ended) that is no blank and begins no
-// comment closed before read (where reading stopped); for a failure inside
-// a name's body (nothing read from the line since from), the name that
-// ends at read.
-std::size_t failing_token_start(const std::string &line, std::size_t from, std::size_t read,
-                                bool from_body);
 
 // How a command prints its failures: as C compilers do (FILE:LINE:COLUMN:
 // error:, the line and a caret), as sg_DisplayError does, or as JSON lines.

@@ -270,15 +270,9 @@ public:
         return l;
     }
 
-    // Where reading stands before a call: where the token before ends.
-    void mark() {
-        const source_frame &f = frame();
-        mark_ = {*depth_, f.line_no, f.read_pos};
-    }
-
-    // The diagnostic of a failure, its column where the failing token
-    // starts. Where the library shows no file (at the end of input), the
-    // position and line are those of file() and the main file's last line.
+    // The diagnostic of a failure, at the place the library gives. Where it
+    // gives none (at the end of input), the position and line are those of
+    // file() and the main file's last line.
     Diagnostic diagnose(status_code code) const {
         Diagnostic d = diagnostic_of(code);
         d.cause = failure_cause(code, d, cause_context_);
@@ -292,11 +286,8 @@ public:
             d.source_column = column - f.read_pos;
             d.source = f.line_text;
             while (!d.source.empty() && d.source.back() == '\n') d.source.pop_back();
+            d.column = column;
         }
-        const bool same_line = mark_.depth == depth() && mark_.line_no == f.line_no;
-        d.column = d.source_column + failing_token_start(d.source, same_line ? mark_.read_pos : 0,
-                                                         f.read_pos,
-                                                         same_line && mark_.read_pos == f.read_pos);
         return d;
     }
 
@@ -318,12 +309,6 @@ private:
         return exit_usage;
     }
 
-    struct Mark {
-        int16_t depth;
-        std::uint32_t line_no;
-        std::uint16_t read_pos;
-    };
-    Mark mark_{0, 0, 0};
     bool initialised_ = false;
     token_record *token_ = nullptr;
     source_frame *frames_ = nullptr;
@@ -512,7 +497,6 @@ void lex_all(Session &session, FailureLog &log, Warnings &warnings, OnToken on_t
              OnFailure on_failure) {
     StuckGuard guard;
     while (std::ferror(stdout) == 0) {
-        session.mark();
         const status_code r = sc_next_token();
         warnings.poll();
         if (r < 0) {

@@ -16,41 +16,6 @@ namespace tplex::tool {
 
 namespace {
 
-constexpr std::size_t word_max = 128;  // characters the lexer keeps of a word
-
-std::string upper(std::string text) {
-    for (char &c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-// The word that starts at text[i] (empty when none does), and i moved past it.
-std::string word_at(const std::string &text, std::size_t &i) {
-    const std::size_t start = i;
-    if (i < text.size() && is_letter(text[i]))
-        while (i < text.size() && is_word_char(text[i])) ++i;
-    return text.substr(start, i - start);
-}
-
-// In a source line, the word after the first whole word `directive` (any
-// case, with or without "#") as written, and what directly follows it; false
-// when the line holds no such directive.
-bool directive_argument(const std::string &line, const char *directive, std::string &word,
-                        std::string &rest) {
-    for (std::size_t i = 0; i < line.size();) {
-        if (!is_letter(line[i]) || (i > 0 && is_word_char(line[i - 1]))) {
-            ++i;
-            continue;
-        }
-        if (upper(word_at(line, i)) != directive) continue;
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        word = word_at(line, i);
-        rest = line.substr(i);
-        return true;
-    }
-    return false;
-}
-
 bool is_reserved_word(const std::string &word) {
     static const char *const words[] = {
 #define TPLEX_TOOL_WORD(name, spelling) spelling,
@@ -62,40 +27,35 @@ bool is_reserved_word(const std::string &word) {
     return false;
 }
 
-bool is_hash_word(const std::string &word) {
-    return word == "DEFINE" || word == "IFDEF" || word == "IFNDEF" || word == "ENDIF" ||
-           word == "INCLUDE";
-}
-
+// 0xD3470234 (and 0xD3470221 for a name without a body): the name the
+// library read after #define is known already.
 std::string define_cause(const Diagnostic &d) {
-    std::string name, rest;
-    if (!directive_argument(d.source, "DEFINE", name, rest) || name.empty())
+    if (d.name.empty())
         return "the name after #define is already known: a reserved word, a hash word or a "
                "name defined before";
-    name = upper(name);
-    if (is_reserved_word(name)) return name + " is a reserved word: it cannot be defined";
-    if (is_hash_word(name)) return name + " is a hash word: it cannot be defined";
-    return name + " is already defined (by a #define or -D before this one)";
+    if (!d.first_place.empty()) return d.name + " is already defined (at " + d.first_place + ")";
+    if (is_reserved_word(d.name)) return d.name + " is a reserved word: it cannot be defined";
+    return d.name + " is already known: a hash word, or a name defined by -D";
 }
 
 // 0xD347022F: the word after #define, #ifdef or #ifndef read as no name.
 std::string hash_word_cause(const Diagnostic &d) {
-    std::string name, rest;
-    if (directive_argument(d.source, "DEFINE", name, rest)) {
+    const std::string name = d.name,
+                      where = d.first_place.empty() ? "" : " (at " + d.first_place + ")";
+    if (d.directive == hw_define) {
         if (name.empty()) return "#define needs a name (a letter, then letters, digits and '_')";
-        name = upper(name);
-        return name + " was defined with a body and expanded first: it cannot be defined again";
+        if (!where.empty())
+            return name + " was defined with a body and expanded first" + where +
+                   ": it cannot be defined again";
+        return name + " is no name: #define needs a letter, then letters, digits and '_'";
     }
-    if (!directive_argument(d.source, "IFDEF", name, rest) &&
-        !directive_argument(d.source, "IFNDEF", name, rest))
-        return "";
+    if (d.directive != hw_ifdef && d.directive != hw_ifndef) return "";
     if (name.empty()) return "#ifdef and #ifndef need a name";
-    name = upper(name);
-    if (is_reserved_word(name) || is_hash_word(name))
-        return name + " is a " + (is_hash_word(name) ? "hash" : "reserved") +
-               " word: #ifdef and #ifndef test names";
+    if (where.empty())
+        return name + (is_reserved_word(name) ? " is a reserved word" : " is no name") +
+               ": #ifdef and #ifndef test names";
     return "#ifdef and #ifndef test names defined without a body (#define " + name + "); " + name +
-           " was defined with a body and expanded first";
+           " was defined with a body and expanded first" + where;
 }
 
 // 0xD3470236: the token a #define body cannot hold, from the record.
@@ -126,40 +86,52 @@ std::string joined_dirs(const std::vector<std::string> &dirs) {
     return out;
 }
 
-// Why the file an #include named cannot be opened, searched as the library
-// searches it: as given when absolute or with no -I, else in each -I folder.
+std::string reason_text(int reason) {
+    switch (reason) {
+        case tplex_open_not_found:
+            return "not found";
+        case tplex_open_directory:
+            return "is a directory";
+        case tplex_open_no_permission:
+            return "permission denied";
+        case tplex_open_not_regular:
+            return "is not a regular file (a FIFO, a device or a socket)";
+        case tplex_open_too_long:
+            return "the path is longer than the " + std::to_string(TPLEX_PATH_SIZE - 1) +
+                   " characters a path may have";
+        default:
+            return "cannot be opened";
+    }
+}
+
+// Why the file an #include named cannot be opened: the paths the library
+// tried, in its order, with its reasons.
 std::string include_cause(const Diagnostic &d, const CauseContext &context) {
     // An operator, or the hash word itself at the end of its line or of the
     // input: no token named a file, and the lexer opened nothing.
     const std::uint16_t kind = context.token != nullptr ? context.token->kind : 0;
-    if (kind == tk_operator || kind == tk_hash_word || kind == tk_end_of_input)
+    if (d.tried.empty() || kind == tk_operator || kind == tk_hash_word || kind == tk_end_of_input)
         return "#include names no file: a name must follow it on its line (\"file.tpl\")";
     const std::string name = context.token != nullptr ? context.token->text : "";
     std::string why;
-    const bool absolute =
-        !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 2 && name[1] == ':'));
-    if (absolute || context.include_dirs.empty()) {
-        why = open_failure_reason(name, true);
-        if (why.empty()) why = "cannot be opened";
-    } else {
-        for (const std::string &dir : context.include_dirs) {
-            std::string path = dir;
-            path += '\\';
-            path += name;
-            const std::string reason = open_failure_reason(path, true);
-            if (reason != "not found" && !reason.empty()) {
-                why = display_path(path);
-                why += ": ";
-                why += reason;
-                break;
-            }
+    for (const Diagnostic::Try &t : d.tried)
+        if (t.reason != tplex_open_not_found) {
+            why = t.path != name ? display_path(t.path) + ": " + reason_text(t.reason)
+                                 : reason_text(t.reason);  // tried as given
+            break;
         }
-        if (why.empty()) why = "not found in " + joined_dirs(context.include_dirs);
-    }
-    std::string word, rest;
-    if (directive_argument(d.source, "INCLUDE", word, rest) && !word.empty() && !rest.empty() &&
-        rest[0] == '.') {
-        const std::string written = word + rest.substr(0, rest.find_first_of(" \t;\r\n"));
+    if (why.empty())
+        why = d.tried.front().path != name ? "not found in " + joined_dirs(context.include_dirs)
+                                           : "not found";
+    // The name as written, where the library says it starts: unquoted, a
+    // name with a dot ends at the dot.
+    const std::size_t at =
+        d.column >= d.source_column ? d.column - d.source_column : d.source.size();
+    std::size_t end = at;
+    while (end < d.source.size() && is_word_char(d.source[end])) ++end;
+    if (end > at && end < d.source.size() && d.source[end] == '.') {
+        const std::string written =
+            d.source.substr(at, d.source.find_first_of(" \t;\r\n", end) - at);
         why += "; a name with a dot needs quotes: #include \"" + written +
                "\" (unquoted, it is read as a word, in upper case, that ends at the dot)";
     }
@@ -238,6 +210,8 @@ std::string failure_cause(status_code code, const Diagnostic &d, const CauseCont
     switch (code) {
         case TPLEX_MACRO_REDEFINED:
             return terminal_safe(define_cause(d));
+        case TPLEX_UNEXPECTED_HASH_WORD:
+            return d.directive == hw_define ? terminal_safe(define_cause(d)) : "";
         case TPLEX_BAD_HASH_WORD:
             return terminal_safe(hash_word_cause(d));
         case TPLEX_NO_INCLUDE_DIRS:
@@ -261,7 +235,7 @@ std::string define_name_problem(const std::string &name) {
     if (!is_letter(name[0])) return "a name begins with a letter";
     for (const char c : name)
         if (!is_word_char(c)) return "a name holds letters, digits and '_' only";
-    if (name.size() > word_max) return "a name has at most 128 characters";
+    if (name.size() > TPLEX_NAME_SIZE - 1) return "a name has at most 128 characters";
     return "";
 }
 

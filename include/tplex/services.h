@@ -290,6 +290,45 @@ typedef enum tplex_loss_kind {
  * out of range. */
 uint32_t tplex_losses(int32_t kind, tplex_place *last);
 
+/* Where a token stands: its file and true line (tplex_place; path empty
+ * and line 0 for no place: the end of input, or before the first read),
+ * the column where it starts and the column after its last byte (0 when it
+ * ends on a later line), in bytes from 1. A token that came out of a
+ * defined name's body stands where the name was used in a file (for a
+ * body within a body, the outermost use), with from_body 1 and body_of the
+ * name whose body it came from (upper case, as the dictionary holds it). */
+#define TPLEX_NAME_SIZE 129 /* a name of 128 characters and its NUL */
+typedef struct tplex_token_place {
+    tplex_place at;
+    uint32_t column;
+    uint32_t end_column;
+    uint8_t from_body;
+    char body_of[TPLEX_NAME_SIZE];
+} tplex_token_place;
+
+/* The place of the token or failure the last reading call (sc_next_token,
+ * parse_string, ...) delivered; a token given back keeps its place. A
+ * failure stands where its token starts; a string that runs to the end of
+ * its body or of the input stands where it opened. 0; TPLEX_GENERAL_FAILURE
+ * for a null out. Before sc_lex_init, and at the end of input: no place. */
+status_code tplex_token_where(tplex_token_place *out);
+
+/* Why a file could not be opened under a path. */
+typedef enum tplex_open_failure {
+    tplex_open_not_found = 1,     /* no such file (or folder on the way) */
+    tplex_open_directory = 2,     /* the path names a directory */
+    tplex_open_no_permission = 3, /* not readable by this process */
+    tplex_open_too_long = 4,      /* the path does not fit 199 characters: not tried */
+    tplex_open_other = 5,         /* any other reason the system gave */
+    tplex_open_not_regular = 6    /* an included file that is a FIFO, a device or a socket */
+} tplex_open_failure;
+typedef struct tplex_open_try {
+    char path[TPLEX_PATH_SIZE]; /* cut to 199 characters when too long */
+    int32_t reason;             /* a tplex_open_failure */
+} tplex_open_try;
+/* The name as given, or each of the 9 include directories joined to it. */
+#define TPLEX_OPEN_TRIES 10
+
 /* Writes the diagnostic that sg_DisplayError(code) prints (its message, then
  * the current file, line number and line) into buffer as a NUL-terminated
  * text, and returns its full length. When the result is size or more, the
@@ -314,24 +353,47 @@ typedef struct tplex_diagnostic {
     uint8_t has_position;
     /* The catalogue's message, or "unspecified error: d3470234". */
     char message[TPLEX_MESSAGE_SIZE];
-    /* The current file as the source stack holds it (empty when no file is
-     * open, as at the end of input). */
+    /* The failure's place (tplex_token_where): the file as the source
+     * stack held it (empty when the failure has no place, as at the end of
+     * input), its true line, from 1 (a line longer than 4999 characters
+     * counts once, where the frame's line_no and sg_FormatError count each
+     * of its pieces), and the column where the failing token starts, in
+     * bytes from 1. */
     char path[TPLEX_PATH_SIZE];
-    /* The file's true line, from 1 (0 before its first): a line longer than
-     * 4999 characters counts once, where the frame's line_no and
-     * sg_FormatError count each of its pieces. */
     uint32_t line;
-    /* The column in that line where reading stopped: the character after
-     * the last one read, from 1. */
     uint32_t column;
     /* The column of source[0]: 1, or more for a later piece of a long line. */
     uint32_t source_column;
-    /* The line (or piece) being read, without its line feed. */
+    /* That line (or piece) as the frame holds it, without its line feed;
+     * empty when the frame has read on since (a string that ran past its
+     * line or its file). */
     char source[TPLEX_LINE_SIZE];
+    /* Whether the failing token came out of a defined name's body (the
+     * place above is then where the name was used), and that name. */
+    uint8_t from_body;
+    char body_of[TPLEX_NAME_SIZE];
+    /* What the failure concerns, filled for the failure just delivered
+     * only. directive: the hash_word_code of the directive that failed (-1
+     * when no directive failed). name: the name a failed #define, #ifdef or
+     * #ifndef named, as written (empty otherwise, or when it failed before
+     * its name). */
+    int32_t directive;
+    char name[TPLEX_NAME_SIZE];
+    /* For a name defined again, or an #ifdef/#ifndef of a name with a body
+     * (which it expands): where its first #define stood (line 0 when
+     * no #define of this pass defined it: a reserved word, an identifier,
+     * a predefined name). */
+    tplex_token_place first_definition;
+    /* For a file that could not be opened (an #include or the main file):
+     * each path tried, in the order the library tried them, with the reason
+     * each failed. */
+    uint32_t tried_count;
+    tplex_open_try tried[TPLEX_OPEN_TRIES];
 } tplex_diagnostic;
 
-/* Fills *out with the failure of code at the current position, as
- * sg_FormatError(code) would show it. 0; TPLEX_GENERAL_FAILURE for a null
+/* Fills *out with the failure of code at the place of the token or failure
+ * just delivered, with the message sg_FormatError(code) shows, and what it
+ * concerns. 0; TPLEX_GENERAL_FAILURE for a null
  * out. Usable before sc_lex_init (no position: path and source empty). */
 status_code tplex_diagnose(status_code code, tplex_diagnostic *out);
 
@@ -353,6 +415,91 @@ status_code tplex_frame_position(int32_t depth, uint32_t *line, uint32_t *column
 #define TPLEX_OPENED_FILES 256
 uint32_t tplex_files_opened(uint32_t *unlisted);
 status_code tplex_opened_file(uint32_t number, tplex_place *out);
+
+/* ------------------------------------------------------------------------ */
+/* What a source defines, includes and switches                             */
+/* ------------------------------------------------------------------------ */
+
+/* Lists kept from sc_lex_init (emptied by lex_initialise and rewind_input),
+ * in the order read. Every #define that stored a name is listed; the
+ * #includes, the regions and the #defines of switched-off regions only
+ * while tplex_keep_facts(1) is set (it costs a little for each directive;
+ * it stays set across sessions). Each list has a fixed size: *unlisted
+ * (may be null) counts what a full list could not take. Places are a
+ * directive's name (the name a #define defines or an #ifdef/#ifndef tests,
+ * the file name of an #include; where a name is missing, the end of the
+ * line) or its hash word (#endif), with from_body 0. */
+void tplex_keep_facts(uint8_t keep);
+
+typedef struct tplex_define_fact {
+    tplex_token_place where; /* the name in its #define */
+    char name[TPLEX_NAME_SIZE];
+    uint8_t live; /* 0: in a switched-off region: it defined nothing */
+} tplex_define_fact;
+/* How many #defines are listed (up to 1664). tplex_define_at fills *out
+ * with the number-th (from 1) and, when body is not null, the body as the
+ * name stores it (each token spelled as tplex_spell_token spells it, and a
+ * blank; empty for a name without one or a switched-off #define; cut to
+ * size - 1; TPLEX_TEXT_SIZE holds any). 0, or TPLEX_GENERAL_FAILURE for a
+ * number not listed or a null out. */
+uint32_t tplex_defines(uint32_t *unlisted);
+status_code tplex_define_at(uint32_t number, tplex_define_fact *out, char *body, size_t size);
+
+typedef struct tplex_include_fact {
+    tplex_token_place where;    /* its file name */
+    char path[TPLEX_PATH_SIZE]; /* the file it opened, as its frame held it; empty when none */
+    status_code result;         /* 0, or why it opened nothing */
+} tplex_include_fact;
+/* The #includes of live regions (up to 256), and the number-th. */
+uint32_t tplex_includes(uint32_t *unlisted);
+status_code tplex_include_at(uint32_t number, tplex_include_fact *out);
+
+typedef struct tplex_region_fact {
+    tplex_token_place opened;   /* the name its #ifdef or #ifndef tests */
+    tplex_token_place closed;   /* its #endif; line 0 while it is open */
+    char name[TPLEX_NAME_SIZE]; /* the name tested (as written), empty when none */
+    uint8_t live;               /* its tokens were delivered */
+    uint8_t in_dead;            /* it stands in a switched-off region */
+} tplex_region_fact;
+/* The regions opened (up to 512), and the number-th. */
+uint32_t tplex_regions(uint32_t *unlisted);
+status_code tplex_region_at(uint32_t number, tplex_region_fact *out);
+
+/* The identifiers used and never declared (what dict_check prints), in
+ * dictionary order: up to capacity names into names (may be null with 0);
+ * returns how many there are. */
+int32_t tplex_undeclared(char (*names)[TPLEX_NAME_SIZE], int32_t capacity);
+
+/* ------------------------------------------------------------------------ */
+/* Sources from memory                                                      */
+/* ------------------------------------------------------------------------ */
+
+/* A text the library reads instead of the file at path: the main file, or
+ * any file an #include finds, as the search builds its path (directory,
+ * backslash, name; a slash and a backslash compare equal, letters by case).
+ * The text is read as a file is: text mode (CR LF arrives as LF, a byte
+ * 0x1A ends it), the same losses, limits and line numbers; nothing is
+ * written to disk. The library copies the text into storage of its own, so
+ * the caller's buffer may go at once; the copy stays, across sc_lex_init and
+ * lex_free, until it is replaced or removed. Up to TPLEX_MEMORY_SOURCES
+ * paths. These may be called before sc_lex_init; not while a source file is
+ * open (between sc_lex_init_file and the end of input, sg_closesources or
+ * lex_free), so that no file being read changes under the lexer.
+ *
+ * tplex_set_memory_source: sets or replaces the text of path (length bytes,
+ * NUL bytes included). 0; TPLEX_GENERAL_FAILURE for a null path, a path
+ * longer than 199 characters, or a null text with a length; TPLEX_MEMORY_SOURCES_FULL
+ * when 64 other paths have a text; TPLEX_MEMORY_SOURCE_BUSY while a file is
+ * open; TPLEX_MALLOC_FAILED. Nothing changes on failure.
+ * tplex_remove_memory_source: path is read from disk again. 0 (also when it
+ * had no text), TPLEX_MEMORY_SOURCE_BUSY.
+ * tplex_clear_memory_sources: removes every text. 0, TPLEX_MEMORY_SOURCE_BUSY. */
+#define TPLEX_MEMORY_SOURCES 64
+#define TPLEX_MEMORY_SOURCES_FULL TPLEX_STATUS(0xD3470237u)
+#define TPLEX_MEMORY_SOURCE_BUSY TPLEX_STATUS(0xD3470238u)
+status_code tplex_set_memory_source(const char *path, const char *text, size_t length);
+status_code tplex_remove_memory_source(const char *path);
+status_code tplex_clear_memory_sources(void);
 
 /* Spells a token (its kind, value and text as the token record holds them)
  * so that scanning the spelling gives the same kind, value and text: a
