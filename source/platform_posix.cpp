@@ -206,9 +206,8 @@ std::FILE *open_regular(const char *path) {
     }
     struct stat info;
     const bool stated = fstat(fd, &info) == 0;
-    std::FILE *file = stated && S_ISREG(info.st_mode) && fcntl(fd, F_SETFL, 0) == 0
-                          ? fdopen(fd, "r")
-                          : nullptr;
+    std::FILE *file =
+        stated && S_ISREG(info.st_mode) && fcntl(fd, F_SETFL, 0) == 0 ? fdopen(fd, "r") : nullptr;
     if (file == nullptr) {
         sources.host.open_failure = !stated || S_ISREG(info.st_mode) ? tplex_open_other
                                     : S_ISDIR(info.st_mode)          ? tplex_open_directory
