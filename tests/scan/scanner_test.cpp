@@ -217,23 +217,31 @@ TEST(Directives, Include) {
 
 #ifdef TPLEX_ALLOC_HOOK
 // A read error ends its file there: the read that meets it fails, once, with that file and its
-// last line shown, and reading goes on in the includer. (Read 4 is f1's second line.)
+// last line shown, and reading goes on in the includer. (Read 4 is f1's second line.) The
+// same for a file read from memory.
 TEST(Directives, ReadErrorFailsOnce) {
-    LexSession s;
-    s.dir.write("f1.src", "c\nd\n");
-    ChangeDir here(s.dir.path);
-    ASSERT_EQ(s.open("a\n#include \"f1.src\"\nb"), 1);
-    platform::fail_read_at(4);
-    EXPECT_EQ(next(), "id:A");
-    EXPECT_EQ(next(), "id:C");
-    EXPECT_EQ(next(), err(TPLEX_CANNOT_OPEN_SOURCE));
-    tplex_diagnostic d{};
-    tplex_diagnose(TPLEX_CANNOT_OPEN_SOURCE, &d);
-    EXPECT_STREQ(d.path, "f1.src");
-    EXPECT_EQ(d.line, 1u);
-    EXPECT_EQ(rest(), "id:B eof");
-    platform::fail_read_at(0);
-    EXPECT_EQ(tplex_losses(tplex_loss_read_error, nullptr), 1u);
+    for (const bool memory : {false, true}) {
+        LexSession s;
+        s.dir.write("f1.src", memory ? "disk\n" : "c\nd\n");
+        ChangeDir here(s.dir.path);
+        if (memory) {
+            ASSERT_EQ(tplex_set_memory_source("f1.src", "c\nd\n", 4), 0);
+        }
+        ASSERT_EQ(s.open("a\n#include \"f1.src\"\nb"), 1);
+        platform::fail_read_at(4);
+        EXPECT_EQ(next(), "id:A");
+        EXPECT_EQ(next(), "id:C");
+        EXPECT_EQ(next(), err(TPLEX_CANNOT_OPEN_SOURCE));
+        tplex_diagnostic d{};
+        tplex_diagnose(TPLEX_CANNOT_OPEN_SOURCE, &d);
+        EXPECT_STREQ(d.path, "f1.src");
+        EXPECT_EQ(d.line, 1u);
+        EXPECT_EQ(rest(), "id:B eof");
+        platform::fail_read_at(0);
+        EXPECT_EQ(tplex_losses(tplex_loss_read_error, nullptr), 1u);
+        sg_closesources();
+        EXPECT_EQ(tplex_clear_memory_sources(), 0);
+    }
 }
 #endif
 

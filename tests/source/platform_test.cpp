@@ -74,17 +74,23 @@ TEST(TextMode, Lines) {
     EXPECT_EQ(lines_of("first\nsecond\n", 100, "d/c"), "first\n|second\n");
 }
 
-// The NUL and 0xFF facts of each line read, joined by "|".
+// The NUL and 0xFF facts of each line read, joined by "|"; the same bytes
+// read from memory have the same.
 std::string odd_facts(const std::string &bytes) {
-    std::FILE *file = platform::open_source(tmp.write("odd", bytes).c_str());
-    std::string facts;
-    std::vector<char> line(3 * block);
-    while (platform::read_line(file, line.data(), line.size()))
-        facts += std::to_string(sources.host.line_facts &
-                                (platform::line_has_nul | platform::line_has_end_byte)) +
-                 "|";
-    platform::close_source(file);
-    return facts;
+    std::string facts[2];
+    for (const bool memory : {false, true}) {
+        std::FILE *file = memory ? platform::open_memory(bytes.data(), bytes.size())
+                                 : platform::open_source(tmp.write("odd", bytes).c_str());
+        std::vector<char> line(3 * block);
+        while (platform::read_line(file, line.data(), line.size()))
+            facts[memory] +=
+                std::to_string(sources.host.line_facts &
+                               (platform::line_has_nul | platform::line_has_end_byte)) +
+                "|";
+        platform::close_source(file);
+    }
+    EXPECT_EQ(facts[1], facts[0]) << "read from memory";
+    return facts[0];
 }
 
 // A NUL or a 0xFF is noted in its line wherever it stands: at each offset around the end of
@@ -104,10 +110,12 @@ TEST(TextMode, OddBytesNotedWhereverTheyStand) {
 }
 
 // A cut line goes on in its stream's next read, also when another stream's cut line was
-// read in between (an #include inside a long line of a file that has one too).
+// read in between (an #include inside a long line of a file that has one too), that
+// stream reading a text from memory.
 TEST(TextMode, CutLinesGoOnPerStream) {
     std::FILE *a = platform::open_source(tmp.write("ca", std::string(6000, 'a') + "\n").c_str());
-    std::FILE *b = platform::open_source(tmp.write("cb", std::string(6000, 'b') + "\n").c_str());
+    const std::string text = std::string(6000, 'b') + "\n";
+    std::FILE *b = platform::open_memory(text.data(), text.size());
     std::string facts;
     for (std::FILE *f : {a, b, b, a}) {
         char line[5000];
