@@ -238,18 +238,6 @@ std::FILE *with_slot(std::FILE *file) {
 
 }  // namespace
 
-#ifdef TPLEX_ALLOC_HOOK
-unsigned long fail_read_at(unsigned long n) {
-    const unsigned long made = sources.host.reads_made;
-    sources.host.reads_made = 0;
-    sources.host.read_to_fail = n;
-    return made;
-}
-bool read_fails_now() {
-    return ++sources.host.reads_made == sources.host.read_to_fail;
-}
-#endif
-
 // The path is turned into a local copy with forward slashes; a path too long
 // for that copy is refused rather than cut. A directory is refused too, as
 // Windows refuses it: fopen on a POSIX host would open it and then fail to

@@ -32,18 +32,6 @@ bool take_cut(std::FILE *file, bool cut_now) {
 
 }  // namespace
 
-#ifdef TPLEX_ALLOC_HOOK
-unsigned long fail_read_at(unsigned long n) {
-    const unsigned long made = sources.host.reads_made;
-    sources.host.reads_made = 0;
-    sources.host.read_to_fail = n;
-    return made;
-}
-bool read_fails_now() {
-    return ++sources.host.reads_made == sources.host.read_to_fail;
-}
-#endif
-
 // A stream opened now is no continuation of a closed one at its address.
 std::FILE *open_source(const char *path, bool regular_only) {
     if (path == nullptr) return nullptr;
