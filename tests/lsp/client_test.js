@@ -60,11 +60,6 @@ function start() {
   return s;
 }
 
-function frame(body) {
-  const bytes = Buffer.isBuffer(body) ? body : Buffer.from(body);
-  return Buffer.concat([Buffer.from(`Content-Length: ${bytes.length}\r\n\r\n`), bytes]);
-}
-
 async function stop(s) {
   await s.until(s.conn.sendRequest(rpc.ShutdownRequest.type));
   await s.notify(rpc.ExitNotification.type);
@@ -72,22 +67,9 @@ async function stop(s) {
   s.conn.dispose();
 }
 
-test('lifecycle: initialize first, exit status, end of input, the client process', async () => {
+// Answers, codes and the exit status in memory: tests/lsp/server_test.cpp.
+test('lifecycle: end of input, the client process', async () => {
   let s = start();
-  await assert.rejects(s.until(s.conn.sendRequest('tplex/unknown')), { code: -32002 });
-  await s.notify(rpc.ExitNotification.type);
-  assert.equal(await s.exited, 1);
-
-  s = start();
-  const init = await s.initialize();
-  assert.deepEqual(init.capabilities.textDocumentSync, { openClose: true, change: 2, save: { includeText: false } });
-  assert.equal(init.capabilities.positionEncoding, 'utf-16');
-  await s.until(s.conn.sendRequest(rpc.ShutdownRequest.type));
-  await assert.rejects(s.until(s.conn.sendRequest('tplex/unknown')), { code: -32600 });
-  await s.notify(rpc.ExitNotification.type);
-  assert.equal(await s.exited, 0);
-
-  s = start();
   await s.initialize();
   s.child.stdin.end();
   assert.equal(await s.exited, 1);
@@ -118,14 +100,9 @@ test('text sync: versions published, incremental and whole changes, save, close'
 
 test('hostile input: each is answered or skipped, and the server goes on', async () => {
   const s = start();
-  await assert.rejects(s.until(s.conn.sendRequest(rpc.InitializeRequest.type,
-    { processId: 'me', capabilities: {} })), { code: -32602 });
   await s.initialize();
   const cases = [
     ['malformed header', Buffer.from('Content-Length: 12x\r\n\r\n{}'), -32700],
-    ['a body that is not JSON', frame('{"jsonrpc":'), -32700],
-    ['JSON nested a million deep', frame('['.repeat(1000000) + ']'.repeat(1000000)), -32700],
-    ['invalid UTF-8', frame(Buffer.from([0x5b, 0x22, 0xff, 0xfe, 0x22, 0x5d])), -32700],
     ['a Content-Length of 4 GiB', Buffer.from('Content-Length: 4294967296\r\n\r\n'), -32600],
   ];
   for (const [name, bytes, code] of cases) {
