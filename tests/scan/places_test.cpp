@@ -112,10 +112,10 @@ TEST(Places, ServicesPrintNothing) {
         char text[TPLEX_TEXT_SIZE];
         for (int i = 0; i < 12; ++i) parse_string(text, static_cast<std::uint8_t>(i % 3));
         make_label(1, 2, 1), make_label(1, 2, 1), make_label(3, 2, 0);
-        file_spec spec;
+        file_spec parts;
         char path[] = "a/b.tpl";
-        split_file_spec(path, ".tpl", &spec), apply_default_name(&spec, "x");
-        file_spec_invalid(&spec);
+        split_file_spec(path, ".tpl", &parts), apply_default_name(&parts, "x");
+        file_spec_invalid(&parts);
         tplex_place places[2];
         tplex_open_regions(places, 2), tplex_comments_past_file_end(places, nullptr);
         for (int k = -1; k <= tplex_loss_kinds; ++k) tplex_losses(k, places);
