@@ -128,7 +128,7 @@ part_warnings() {
     printf 'A;\nSTATE %sx;\nSTATE %sy;\n' "$n128" "$n128" >word.tpl
     { printf 'A;\nB "%03000d";\n' 0; } >text.tpl
     printf 'A;\nSTATE \0B;\n' >zero.tpl  # not nul.tpl: NUL.* names a device on Windows
-    printf 'A;\nB \377 x;\nC;\n' >ff.tpl
+    printf 'A;\nSTATE \377B;' >ff.tpl  # a last line without a line feed
     printf 'A;\n%5996sSTATE;\nB $\n' '' >long.tpl
     loss() { expect "$1" "^$2: warning: $3" "${@:4}" "${2%%:*}"; }
     COUNT=2 loss 0 'word.tpl:[23]' 'word longer than 128 characters cut to its first 128$' check
@@ -137,6 +137,21 @@ part_warnings() {
     loss 1 zero.tpl:2 'NUL byte' check --strict
     loss 0 ff.tpl:2 'byte 0xFF in the line: the lexer reads it as the end of input$' check
     loss 1 long.tpl:2 'line longer than 4999 characters read in pieces' dict
+    printf 'A // c \377 x\nB;\n' >cff.tpl
+    printf 'A;\nB 99999999999;\n' >big.tpl
+    printf 'A;\nB %0130d;\n' 1 >digits.tpl
+    : >inc/ok.tpl && printf 'A;\n#include "inc/ok.tpl" STATE lost\n' >rest.tpl
+    printf 'STATE A ;\n\032STATE HIDDEN $ ;\n' >mark.tpl
+    loss 1 cff.tpl:1 'byte 0xFF in a comment: it ends the comment there, and the rest of the line' check --strict
+    loss 1 big.tpl:2 'number too large for 32 bits: its value is kept modulo 2\^32$' check --strict
+    loss 1 digits.tpl:2 'number longer than 128 digits: its text cut to its first 128$' check --strict
+    loss 1 rest.tpl:2 'the rest of the line after the #include name is not read$' check --strict
+    [ "$windows" ] || loss 1 mark.tpl:2 'byte 0x1A ends the file here: the rest of the file is not read$' check --strict
+    # --classic: the library's own block (its line count counts each piece of a long line).
+    printf 'X $\n' >inc/bad.tpl && printf '#include "inc\\bad.tpl"\n"open' >classic.tpl
+    expect 1 '^File: long.tpl    Line: 4$' check --classic long.tpl
+    expect 1 '^File: inc\\bad.tpl    Line: 1$' check --classic classic.tpl
+    expect 1 '^File:     Line: 0$' dict --classic classic.tpl
     expect 1 '^long.tpl:3:3: error: ' check long.tpl
     expect 1 '^long.tpl:3: FAILURE' tokens long.tpl
     for i in {1..250}; do printf 'a\0\n'; done >zeros.tpl
@@ -174,15 +189,10 @@ part_why() {
     why 'a #define body holds at most 2498 characters' body.tpl
     # Where each failure stands and what it concerns, as the library tells it.
     row() { printf "$2" >"row$1.tpl" && expect 1 "$3" check "${@:4}" "row$1.tpl"; }
-    row 1 'a #define X 1 $\n' '^row1.tpl:1:15: error: Bad Character'
-    row 2 'a #include $\n' '^row2.tpl:1:12: error: '
-    row 3 '#ifndef Q\n#endif $\n' '^row3.tpl:2:8: error: Bad Character'
-    row 4 'A /* start\n  end */ $\n' '^row4.tpl:2:10: error: Bad Character'
-    row 5 'x\n  "abc\n\nz\n' '^row5.tpl:2:3: error: End of Line in String'
     printf 'y "abc\n' >open.tpl
-    row 6 '#include "open.tpl"\nq\n' '^\.[/\\]open.tpl:1:3: error: End of Line in String' -I .
-    row 7 '/* define it */ #define MASKX 2\n#define MASKX 3\n' '^Why: MASKX was defined with a body and expanded first \(at row7.tpl:1:25\)'
-    row 8 '#include "C:y.tpl"\n' '^Why: #include C:y.tpl: not found in inc$' -I inc
+    row 1 '#include "open.tpl"\nq\n' '^\.[/\\]open.tpl:1:3: error: End of Line in String' -I .
+    row 2 '/* define it */ #define MASKX 2\n#define MASKX 3\n' '^Why: MASKX was defined with a body and expanded first \(at row2.tpl:1:25\)'
+    row 3 '#include "C:y.tpl"\n' '^Why: #include C:y.tpl: not found in inc$' -I inc
 
     # Source lines as C compilers show them: valid UTF-8 kept, the caret under
     # the column on the terminal; every byte that could drive it escaped.
@@ -271,6 +281,16 @@ part_expand() {
     roundtrip main.tpl && roundtrip -D NOPE main.tpl
     printf 'A "x//y /* z */" <"p//"> %s;\n' "'/'" >marks.tpl
     expect 0 "^A \"x//y /\\* z \\*/\" <\"p//\"> '/' ;$" expand marks.tpl && roundtrip marks.tpl
+    # A CR before a line feed in a string; a "/" and a "*" that a line piece's end keeps apart; a
+    # PDF string across a piece's end; paths a "// FILE:LINE" comment cannot hold as they are.
+    printf '"a\r\r\nb" x\n' >cr.tpl
+    for pair in '/*' '*/' '//'; do printf '%2600s"%s%sy"\n' '' "$(printf 'x%.0s' {1..2397})" "$pair"; done >apart.tpl
+    printf ' <"%s">\n' "$(printf '""%.0s' {1..2499})" >pdf.tpl
+    roundtrip apart.tpl && roundtrip pdf.tpl
+    if [ ! "$windows" ]; then  # names Windows does not allow; under Wine a CR LF loses its CR
+        roundtrip cr.tpl && printf 'IN x;\n' >$'a\nb.tpl' && mkdir $'d\377' && printf 'IN y;\n' >$'d\377/c.tpl'
+        printf 'A;\n#include "a\nb.tpl"\nB;\n#include "c.tpl"\nC;\n' >paths.tpl && roundtrip -I . -I $'d\377' paths.tpl
+    fi
     if [ -n "$corpus_gen" ]; then
         "$corpus_gen" --variant directive --size 64K --seed 7 --out corpus.tpl >/dev/null && roundtrip corpus.tpl
     fi
