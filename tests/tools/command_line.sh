@@ -329,29 +329,11 @@ part_vim() {
         fail "vim with README's errorformat ($efm) took an echoed line for a failure"
 }
 
-# tplex deps driving GNU make and ninja, through a folder with a blank, an
-# include two levels deep, a file name that make must escape.
+# tplex deps' rule for names with a blank, its failures, the names no rule
+# holds, and make running four of it at once (make and ninja: part_readme).
 part_deps() {
-    needs make ninja || return 0
+    needs make || return 0
     mkdir -p "$tmp/mk/my dir/inc dir" && cd "$tmp/mk/my dir" || exit 2
-    local b='b$#:%.tpl'
-    printf '#include "a.tpl"\nSTATE m;\n' >main.tpl
-    printf '#include "%s"\n' "$b" >"inc dir/a.tpl"
-    printf 'STATE b;\n' >"inc dir/$b"
-    printf 'out.tbl: main.tpl\n\t"%s" deps -I "inc dir" --target $@ -o out.d main.tpl\n\ttouch $@\n-include out.d\n' \
-        "$tool" >Makefile
-    printf 'rule tpl\n  command = "%s" deps -I "inc dir" --target $out -o $out.d $in && touch $out\n' "$tool" >build.ninja
-    printf '  depfile = $out.d\n  deps = gcc\nbuild n.tbl: tpl main.tpl\n' >>build.ninja
-    runs 0 "make builds" make && runs 0 "make is then up to date" make -q
-    runs 0 "ninja builds" ninja && runs 0 "ninja is then up to date" grep -q "no work" <(ninja -n)
-    # A file's time has the clock's coarse grain: sources and tables are set
-    # back, so the file touched now is newer than the tables for certain.
-    touch -d 2001-01-01 main.tpl "inc dir/"*.tpl && touch -d 2002-01-01 out.tbl n.tbl && touch "inc dir/$b"
-    runs 1 "make -q: a file included two levels deep changed" make -q
-    runs 1 "ninja -n: a file included two levels deep changed" grep -q "no work" <(ninja -n)
-    runs 0 "make rebuilds" make && runs 0 "make is then up to date" make -q
-    printf 'STATE a;\n' >"inc dir/a.tpl" && rm "inc dir/$b"
-    runs 0 "make builds after an include and its file are removed" make
     # Failures as check reports them, its status, and every file opened in the rule.
     printf '#include "a.tpl"\n#include "nowhere.tpl"\n$\n' >main.tpl
     printf '#include "c d.tpl"\n' >"inc dir/a.tpl" && printf 'STATE c;\n' >"inc dir/c d.tpl"
@@ -375,7 +357,7 @@ part_deps() {
 # README's snippets as printed: the VS Code problem matcher, applied with
 # node's regular expressions (VS Code's) to check's lines for a path with a
 # colon and a blank; the make and ninja fragments in a copy of the example
-# with a table in a folder of its own.
+# with a table in a folder of its own and a name they must escape.
 part_readme() {
     needs node make ninja || return 0
     local readme="$here/../../README.md"
@@ -400,20 +382,26 @@ EOF
         diff - got.txt || fail "README's problem matcher"
 
     mkdir "$tmp/bin" && ln -s "$tool" "$tmp/bin/tplex"
-    local kind
+    local kind b='b$#:% c.tpl'
     for kind in make ninja; do
         mkdir "$tmp/$kind" && cp -R "$examples/." "$tmp/$kind" && cd "$tmp/$kind" || exit 2
-        mkdir protocols && printf '#include "q931.tpl"\n' >protocols/q931.tpl && printf 'STATE q;\n' >include/q931.tpl
+        # The table in protocols/ alone includes, two levels deep, a name make and ninja escape.
+        mkdir protocols && printf '#include "q931.tpl"\n' >protocols/q931.tpl && printf 'STATE b;\n' >"include/$b"
+        printf '#include "%s"\n' "$b" >include/q931.tpl
         sed -n "/^\`\`\`$kind\$/,/^\`\`\`\$/p" "$readme" | sed '1d;$d' >"$([ $kind = make ] && echo Makefile || echo build.ninja)"
         up_to_date() { if [ $kind = make ]; then make -q; else ninja -n | grep -q 'no work'; fi; }
         PATH=$tmp/bin:$PATH runs 0 "README's $kind fragment builds" $kind
         [ -f protocols/q931.tbl ] && up_to_date || fail "README's $kind fragment: not built, or not up to date"
+        # A file's time has the clock's coarse grain: sources and tables are set
+        # back, so the file touched now is newer than the tables for certain.
         find . -name '*.tpl' -exec touch -d 2001-01-01 {} + && touch -d 2002-01-01 ./*.tbl protocols/*.tbl
         up_to_date || fail "README's $kind fragment: tables set back are not up to date"
-        touch include/q931.tpl  # included by the table in protocols/ alone
+        touch "include/$b"
         up_to_date && fail "README's $kind fragment: a change to an included file is not seen"
         PATH=$tmp/bin:$PATH runs 0 "README's $kind fragment rebuilds" $kind
         up_to_date || fail "README's $kind fragment: not up to date after the rebuild"
+        printf 'STATE q;\n' >include/q931.tpl && rm "include/$b"
+        PATH=$tmp/bin:$PATH runs 0 "README's $kind fragment builds after an include and its file are removed" $kind
     done
 }
 
