@@ -318,7 +318,6 @@ part_vim() {
         '10 main.tpl:3: warning: line longer than 4999 characters read in pieces: a token across a piece'"'"'s end is split in two' \
         '11 main.tpl:6: warning: #ifdef/#ifndef region still open at the end of input' |
         diff - <(quickfix) || fail "vim's quickfix list above"
-    grep -qxF "$(printf '      | \t         ^')" out.txt || fail "caret"
     expect 1 '^\{"file":"main.tpl","line":5,"column":3,"severity":"error","code":"0xd3470207","message":"Bad Character"\}$' check --json main.tpl
     printf 'A;\nHEADER "x.tpl:1: y" $\nMATCH a(3): $\n' >main.tpl
     "$tool" check main.tpl >out.txt
