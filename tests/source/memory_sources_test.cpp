@@ -10,16 +10,20 @@
 namespace tplex::test {
 namespace {
 
-// Every token with its place, then the losses counted.
+std::string at(const tplex_token_place &p) {
+    const std::string path = p.at.path;
+    return path.substr(path.find_last_of("/\\") + 1) + ":" + std::to_string(p.at.line) + ":" +
+           std::to_string(p.column);
+}
+
+// Every token with its place (and the name whose body gave it), then the losses counted.
 std::string session_text() {
     std::string out;
     for (status_code r = 0; r != tk_end_of_input && out.size() < 4000;) {
         out += describe(r = sc_next_token());
         tplex_token_place p;
         tplex_token_where(&p);
-        const std::string path = p.at.path;
-        out += "@" + path.substr(path.find_last_of("/\\") + 1) + ":" + std::to_string(p.at.line) +
-               ":" + std::to_string(p.column) + " ";
+        out += "@" + at(p) + (p.from_body ? "~" + std::string(p.body_of) : "") + " ";
     }
     for (int k = 0; k < tplex_loss_kinds; ++k) out += std::to_string(tplex_losses(k, nullptr));
     return out;
@@ -91,18 +95,6 @@ TEST(MemorySources, SetReplaceRemove) {
     EXPECT_EQ(tplex_clear_memory_sources(), 0);
 }
 
-}  // namespace
-}  // namespace tplex::test
-
-namespace tplex::test {
-namespace {
-
-std::string at(const tplex_token_place &p) {
-    const std::string path = p.at.path;
-    return path.substr(path.find_last_of("/\\") + 1) + ":" + std::to_string(p.at.line) + ":" +
-           std::to_string(p.column);
-}
-
 // A main file and an include from memory, the files on disk holding other
 // text: the tokens and places, defines, includes and regions of the texts.
 TEST(MemorySources, FactsOfTheTexts) {
@@ -117,15 +109,10 @@ TEST(MemorySources, FactsOfTheTexts) {
     tplex_keep_facts(1);
     ASSERT_EQ(sc_lex_init_file(main.c_str()), 1);
     add_include_dir((s.dir.path + "/inc").c_str());
+    EXPECT_EQ(session_text(),
+              "id:X@main.src:4:1 n:7:7@main.src:4:3~B id:Y@main.src:11:1 eof@:0:0 " +
+                  std::string(tplex_loss_kinds, '0'));
     std::string out;
-    for (status_code r = 0; r != tk_end_of_input;) {
-        out += describe(r = sc_next_token());
-        tplex_token_place p;
-        tplex_token_where(&p);
-        out += "@" + at(p) + (p.from_body ? "~" + std::string(p.body_of) : "") + " ";
-    }
-    EXPECT_EQ(out, "id:X@main.src:4:1 n:7:7@main.src:4:3~B id:Y@main.src:11:1 eof@:0:0 ");
-    out.clear();
     tplex_define_fact d;
     char body[TPLEX_TEXT_SIZE];
     for (uint32_t i = 1; i <= tplex_defines(nullptr); ++i, out += " ")

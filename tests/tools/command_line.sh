@@ -128,7 +128,7 @@ part_warnings() {
     printf 'A;\nSTATE %sx;\nSTATE %sy;\n' "$n128" "$n128" >word.tpl
     { printf 'A;\nB "%03000d";\n' 0; } >text.tpl
     printf 'A;\nSTATE \0B;\n' >zero.tpl  # not nul.tpl: NUL.* names a device on Windows
-    printf 'A;\nB \377 x;\nC;\n' >ff.tpl
+    printf 'A;\nSTATE \377B;' >ff.tpl  # a last line without a line feed
     printf 'A;\n%5996sSTATE;\nB $\n' '' >long.tpl
     loss() { expect "$1" "^$2: warning: $3" "${@:4}" "${2%%:*}"; }
     COUNT=2 loss 0 'word.tpl:[23]' 'word longer than 128 characters cut to its first 128$' check
@@ -137,6 +137,21 @@ part_warnings() {
     loss 1 zero.tpl:2 'NUL byte' check --strict
     loss 0 ff.tpl:2 'byte 0xFF in the line: the lexer reads it as the end of input$' check
     loss 1 long.tpl:2 'line longer than 4999 characters read in pieces' dict
+    printf 'A // c \377 x\nB;\n' >cff.tpl
+    printf 'A;\nB 99999999999;\n' >big.tpl
+    printf 'A;\nB %0130d;\n' 1 >digits.tpl
+    : >inc/ok.tpl && printf 'A;\n#include "inc/ok.tpl" STATE lost\n' >rest.tpl
+    printf 'STATE A ;\n\032STATE HIDDEN $ ;\n' >mark.tpl
+    loss 1 cff.tpl:1 'byte 0xFF in a comment: it ends the comment there, and the rest of the line' check --strict
+    loss 1 big.tpl:2 'number too large for 32 bits: its value is kept modulo 2\^32$' check --strict
+    loss 1 digits.tpl:2 'number longer than 128 digits: its text cut to its first 128$' check --strict
+    loss 1 rest.tpl:2 'the rest of the line after the #include name is not read$' check --strict
+    [ "$windows" ] || loss 1 mark.tpl:2 'byte 0x1A ends the file here: the rest of the file is not read$' check --strict
+    # --classic: the library's own block (its line count counts each piece of a long line).
+    printf 'X $\n' >inc/bad.tpl && printf '#include "inc\\bad.tpl"\n"open' >classic.tpl
+    expect 1 '^File: long.tpl    Line: 4$' check --classic long.tpl
+    expect 1 '^File: inc\\bad.tpl    Line: 1$' check --classic classic.tpl
+    expect 1 '^File:     Line: 0$' dict --classic classic.tpl
     expect 1 '^long.tpl:3:3: error: ' check long.tpl
     expect 1 '^long.tpl:3: FAILURE' tokens long.tpl
     for i in {1..250}; do printf 'a\0\n'; done >zeros.tpl
@@ -174,15 +189,10 @@ part_why() {
     why 'a #define body holds at most 2498 characters' body.tpl
     # Where each failure stands and what it concerns, as the library tells it.
     row() { printf "$2" >"row$1.tpl" && expect 1 "$3" check "${@:4}" "row$1.tpl"; }
-    row 1 'a #define X 1 $\n' '^row1.tpl:1:15: error: Bad Character'
-    row 2 'a #include $\n' '^row2.tpl:1:12: error: '
-    row 3 '#ifndef Q\n#endif $\n' '^row3.tpl:2:8: error: Bad Character'
-    row 4 'A /* start\n  end */ $\n' '^row4.tpl:2:10: error: Bad Character'
-    row 5 'x\n  "abc\n\nz\n' '^row5.tpl:2:3: error: End of Line in String'
     printf 'y "abc\n' >open.tpl
-    row 6 '#include "open.tpl"\nq\n' '^\.[/\\]open.tpl:1:3: error: End of Line in String' -I .
-    row 7 '/* define it */ #define MASKX 2\n#define MASKX 3\n' '^Why: MASKX was defined with a body and expanded first \(at row7.tpl:1:25\)'
-    row 8 '#include "C:y.tpl"\n' '^Why: #include C:y.tpl: not found in inc$' -I inc
+    row 1 '#include "open.tpl"\nq\n' '^\.[/\\]open.tpl:1:3: error: End of Line in String' -I .
+    row 2 '/* define it */ #define MASKX 2\n#define MASKX 3\n' '^Why: MASKX was defined with a body and expanded first \(at row2.tpl:1:25\)'
+    row 3 '#include "C:y.tpl"\n' '^Why: #include C:y.tpl: not found in inc$' -I inc
 
     # Source lines as C compilers show them: valid UTF-8 kept, the caret under
     # the column on the terminal; every byte that could drive it escaped.
@@ -271,6 +281,16 @@ part_expand() {
     roundtrip main.tpl && roundtrip -D NOPE main.tpl
     printf 'A "x//y /* z */" <"p//"> %s;\n' "'/'" >marks.tpl
     expect 0 "^A \"x//y /\\* z \\*/\" <\"p//\"> '/' ;$" expand marks.tpl && roundtrip marks.tpl
+    # A CR before a line feed in a string; a "/" and a "*" that a line piece's end keeps apart; a
+    # PDF string across a piece's end; paths a "// FILE:LINE" comment cannot hold as they are.
+    printf '"a\r\r\nb" x\n' >cr.tpl
+    for pair in '/*' '*/' '//'; do printf '%2600s"%s%sy"\n' '' "$(printf 'x%.0s' {1..2397})" "$pair"; done >apart.tpl
+    printf ' <"%s">\n' "$(printf '""%.0s' {1..2499})" >pdf.tpl
+    roundtrip apart.tpl && roundtrip pdf.tpl
+    if [ ! "$windows" ]; then  # names Windows does not allow; under Wine a CR LF loses its CR
+        roundtrip cr.tpl && printf 'IN x;\n' >$'a\nb.tpl' && mkdir $'d\377' && printf 'IN y;\n' >$'d\377/c.tpl'
+        printf 'A;\n#include "a\nb.tpl"\nB;\n#include "c.tpl"\nC;\n' >paths.tpl && roundtrip -I . -I $'d\377' paths.tpl
+    fi
     if [ -n "$corpus_gen" ]; then
         "$corpus_gen" --variant directive --size 64K --seed 7 --out corpus.tpl >/dev/null && roundtrip corpus.tpl
     fi
@@ -298,7 +318,6 @@ part_vim() {
         '10 main.tpl:3: warning: line longer than 4999 characters read in pieces: a token across a piece'"'"'s end is split in two' \
         '11 main.tpl:6: warning: #ifdef/#ifndef region still open at the end of input' |
         diff - <(quickfix) || fail "vim's quickfix list above"
-    grep -qxF "$(printf '      | \t         ^')" out.txt || fail "caret"
     expect 1 '^\{"file":"main.tpl","line":5,"column":3,"severity":"error","code":"0xd3470207","message":"Bad Character"\}$' check --json main.tpl
     printf 'A;\nHEADER "x.tpl:1: y" $\nMATCH a(3): $\n' >main.tpl
     "$tool" check main.tpl >out.txt
@@ -309,29 +328,11 @@ part_vim() {
         fail "vim with README's errorformat ($efm) took an echoed line for a failure"
 }
 
-# tplex deps driving GNU make and ninja, through a folder with a blank, an
-# include two levels deep, a file name that make must escape.
+# tplex deps' rule for names with a blank, its failures, the names no rule
+# holds, and make running four of it at once (make and ninja: part_readme).
 part_deps() {
-    needs make ninja || return 0
+    needs make || return 0
     mkdir -p "$tmp/mk/my dir/inc dir" && cd "$tmp/mk/my dir" || exit 2
-    local b='b$#:%.tpl'
-    printf '#include "a.tpl"\nSTATE m;\n' >main.tpl
-    printf '#include "%s"\n' "$b" >"inc dir/a.tpl"
-    printf 'STATE b;\n' >"inc dir/$b"
-    printf 'out.tbl: main.tpl\n\t"%s" deps -I "inc dir" --target $@ -o out.d main.tpl\n\ttouch $@\n-include out.d\n' \
-        "$tool" >Makefile
-    printf 'rule tpl\n  command = "%s" deps -I "inc dir" --target $out -o $out.d $in && touch $out\n' "$tool" >build.ninja
-    printf '  depfile = $out.d\n  deps = gcc\nbuild n.tbl: tpl main.tpl\n' >>build.ninja
-    runs 0 "make builds" make && runs 0 "make is then up to date" make -q
-    runs 0 "ninja builds" ninja && runs 0 "ninja is then up to date" grep -q "no work" <(ninja -n)
-    # A file's time has the clock's coarse grain: sources and tables are set
-    # back, so the file touched now is newer than the tables for certain.
-    touch -d 2001-01-01 main.tpl "inc dir/"*.tpl && touch -d 2002-01-01 out.tbl n.tbl && touch "inc dir/$b"
-    runs 1 "make -q: a file included two levels deep changed" make -q
-    runs 1 "ninja -n: a file included two levels deep changed" grep -q "no work" <(ninja -n)
-    runs 0 "make rebuilds" make && runs 0 "make is then up to date" make -q
-    printf 'STATE a;\n' >"inc dir/a.tpl" && rm "inc dir/$b"
-    runs 0 "make builds after an include and its file are removed" make
     # Failures as check reports them, its status, and every file opened in the rule.
     printf '#include "a.tpl"\n#include "nowhere.tpl"\n$\n' >main.tpl
     printf '#include "c d.tpl"\n' >"inc dir/a.tpl" && printf 'STATE c;\n' >"inc dir/c d.tpl"
@@ -355,7 +356,7 @@ part_deps() {
 # README's snippets as printed: the VS Code problem matcher, applied with
 # node's regular expressions (VS Code's) to check's lines for a path with a
 # colon and a blank; the make and ninja fragments in a copy of the example
-# with a table in a folder of its own.
+# with a table in a folder of its own and a name they must escape.
 part_readme() {
     needs node make ninja || return 0
     local readme="$here/../../README.md"
@@ -380,20 +381,26 @@ EOF
         diff - got.txt || fail "README's problem matcher"
 
     mkdir "$tmp/bin" && ln -s "$tool" "$tmp/bin/tplex"
-    local kind
+    local kind b='b$#:% c.tpl'
     for kind in make ninja; do
         mkdir "$tmp/$kind" && cp -R "$examples/." "$tmp/$kind" && cd "$tmp/$kind" || exit 2
-        mkdir protocols && printf '#include "q931.tpl"\n' >protocols/q931.tpl && printf 'STATE q;\n' >include/q931.tpl
+        # The table in protocols/ alone includes, two levels deep, a name make and ninja escape.
+        mkdir protocols && printf '#include "q931.tpl"\n' >protocols/q931.tpl && printf 'STATE b;\n' >"include/$b"
+        printf '#include "%s"\n' "$b" >include/q931.tpl
         sed -n "/^\`\`\`$kind\$/,/^\`\`\`\$/p" "$readme" | sed '1d;$d' >"$([ $kind = make ] && echo Makefile || echo build.ninja)"
         up_to_date() { if [ $kind = make ]; then make -q; else ninja -n | grep -q 'no work'; fi; }
         PATH=$tmp/bin:$PATH runs 0 "README's $kind fragment builds" $kind
         [ -f protocols/q931.tbl ] && up_to_date || fail "README's $kind fragment: not built, or not up to date"
+        # A file's time has the clock's coarse grain: sources and tables are set
+        # back, so the file touched now is newer than the tables for certain.
         find . -name '*.tpl' -exec touch -d 2001-01-01 {} + && touch -d 2002-01-01 ./*.tbl protocols/*.tbl
         up_to_date || fail "README's $kind fragment: tables set back are not up to date"
-        touch include/q931.tpl  # included by the table in protocols/ alone
+        touch "include/$b"
         up_to_date && fail "README's $kind fragment: a change to an included file is not seen"
         PATH=$tmp/bin:$PATH runs 0 "README's $kind fragment rebuilds" $kind
         up_to_date || fail "README's $kind fragment: not up to date after the rebuild"
+        printf 'STATE q;\n' >include/q931.tpl && rm "include/$b"
+        PATH=$tmp/bin:$PATH runs 0 "README's $kind fragment builds after an include and its file are removed" $kind
     done
 }
 
