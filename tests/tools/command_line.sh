@@ -190,9 +190,14 @@ part_why() {
     # Where each failure stands and what it concerns, as the library tells it.
     row() { printf "$2" >"row$1.tpl" && expect 1 "$3" check "${@:4}" "row$1.tpl"; }
     printf 'y "abc\n' >open.tpl
-    row 1 '#include "open.tpl"\nq\n' '^\.[/\\]open.tpl:1:3: error: End of Line in String' -I .
-    row 2 '/* define it */ #define MASKX 2\n#define MASKX 3\n' '^Why: MASKX was defined with a body and expanded first \(at row2.tpl:1:25\)'
-    row 3 '#include "C:y.tpl"\n' '^Why: #include C:y.tpl: not found in inc$' -I inc
+    row 1 'a #define X 1 $\n' '^row1.tpl:1:15: error: Bad Character'
+    row 2 'a #include $\n' '^row2.tpl:1:12: error: '
+    row 3 '#ifndef Q\n#endif $\n' '^row3.tpl:2:8: error: Bad Character'
+    row 4 'A /* start\n  end */ $\n' '^row4.tpl:2:10: error: Bad Character'
+    row 5 'x\n  "abc\n\nz\n' '^row5.tpl:2:3: error: End of Line in String'
+    row 6 '#include "open.tpl"\nq\n' '^\.[/\\]open.tpl:1:3: error: End of Line in String' -I .
+    row 7 '/* define it */ #define MASKX 2\n#define MASKX 3\n' '^Why: MASKX was defined with a body and expanded first \(at row7.tpl:1:25\)'
+    row 8 '#include "C:y.tpl"\n' '^Why: #include C:y.tpl: not found in inc$' -I inc
 
     # Source lines as C compilers show them: valid UTF-8 kept, the caret under
     # the column on the terminal; every byte that could drive it escaped.
