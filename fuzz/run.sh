@@ -9,7 +9,9 @@
 #   fuzz/run.sh [SECONDS [TARGET...]]     default: 60 seconds, every target
 #
 # Environment: TPLEX_FUZZ_BUILD (build folder, default build-tests/fuzz),
-# TPLEX_FUZZ_JOBS (targets at a time, default 2).
+# TPLEX_FUZZ_JOBS (targets at a time, default 2), TPLEX_FUZZ_SEED (the
+# mutations' seed, default 1: the suite's run makes the same mutations in the
+# same order every time; set another seed, or 0 for a random one, to explore).
 # Findings are written to <build>/findings/<target>/; the corpus a run grows
 # stays in <build>/corpus/<target>/ and seeds the next run. A finding that
 # is fixed belongs in fuzz/regressions/<target>/, replayed by the
@@ -21,6 +23,7 @@ seconds=${1:-60}
 shift || true
 build=${TPLEX_FUZZ_BUILD:-$root/build-tests/fuzz}
 jobs=${TPLEX_FUZZ_JOBS:-2}
+seed=${TPLEX_FUZZ_SEED:-1}
 
 # Every target and its options; a target whose program was not built (its
 # module is not in the tree yet) is left out.
@@ -48,7 +51,7 @@ run_target() {  # target: runs it, leaves its log and status in $build/logs
     mkdir -p "$corpus" "$findings"
     set +e
     # shellcheck disable=SC2086
-    "$build/fuzz/fuzz_$t" ${options[$t]} -max_total_time="$seconds" -timeout=10 \
+    "$build/fuzz/fuzz_$t" ${options[$t]} -max_total_time="$seconds" -seed="$seed" -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
         "$corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1
     echo $? >"$build/logs/$t.status"

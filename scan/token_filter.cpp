@@ -229,7 +229,14 @@ std::uint64_t file_position() {
 // names 20 deep are 4^20 bodies) gets this far: its pending bodies are
 // abandoned and the call reports the nesting failure, so a call always
 // returns. A call that delivers a token is never limited.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// The fuzzing build bounds at 1,024 steps: the same failure is reached by a
+// tree four names deep, and a run of short lines that each start a tree
+// costs the fuzzer milliseconds instead of seconds under the sanitizers.
+constexpr unsigned long max_dropped_from_bodies = 1ul << 10;
+#else
 constexpr unsigned long max_dropped_from_bodies = 1ul << 22;
+#endif
 
 struct dropped_count {
     unsigned long dropped = 0;       // since the last character read from a file
