@@ -64,7 +64,7 @@ status_code dict_lookup(char *name);
 // definition is shown from the entry itself. Only a lookup with a table
 // keeps an outcome, and dropping the table starts a new generation: an
 // outcome that holds implies a table.
-struct alignas(8) probe_memo {  // 32 bytes on every target: an index is a shift
+struct alignas(8) probe_memo {   // 32 bytes on every target: an index is a shift
     std::uint64_t word0, word1;  // the name, zero-padded
     std::uint32_t generation;    // 0: empty
     std::uint16_t slot;          // where the probe ended
@@ -141,8 +141,7 @@ inline probe_memo &probe_memo_for(std::uint64_t w0, std::uint64_t w1) {
         const auto x = static_cast<std::uint32_t>(w);
         return r == 0 ? x : (x << r | x >> (32 - r));
     };
-    const std::uint32_t h =
-        (q(w0, 0) ^ q(w0 >> 32, 7) ^ q(w1, 14) ^ q(w1 >> 32, 21)) * 0x9E3779B1u;
+    const std::uint32_t h = (q(w0, 0) ^ q(w0 >> 32, 7) ^ q(w1, 14) ^ q(w1 >> 32, 21)) * 0x9E3779B1u;
     return dictionary.probe_memos.memo[h >> (32 - 11)];
 #endif
 }

@@ -101,7 +101,8 @@ static void pass(int first) {
 
 static const char source[] =
     "#define LIMIT 3\r\nPROTOCOL foo 42 <= 'c'\r\n#include \"sub\\part.inc\" EXTRA\r\n"
-    "\t  window /* passed over 16 bytes at a time, 0123456789 */ Foo LIMIT\r\n#ifdef DEBUG\r\nTIMER\r\n#endif\r\n\x1A$?\\ \r\n";
+    "\t  window /* passed over 16 bytes at a time, 0123456789 */ Foo LIMIT\r\n#ifdef "
+    "DEBUG\r\nTIMER\r\n#endif\r\n\x1A$?\\ \r\n";
 
 static int write_file(const char *name, const char *bytes) {
     FILE *f = fopen(name, "wb");
