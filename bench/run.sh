@@ -120,14 +120,14 @@ elif ! runs_32bit; then
 fi
 if [ -z "$skipped_32" ]; then
     echo "== building the 32-bit library (-m32 -msse2, and -m32 without SSE2) and benchmark"
-    build_32 tplex32 "-m32 -msse2"
-    build_32 tplex32-nosse2 "-m32"
-    build_32_bench bench32 tplex32 "-m32 -msse2"
-    build_32_bench bench32-nosse2 tplex32-nosse2 "-m32"
-    if [ -x "$build/bench32/tplex_driver" ] && [ -x "$build/bench32-nosse2/tplex_driver" ]; then
+    # A 32-bit build that fails leaves the 64-bit table whole.
+    if build_32 tplex32 "-m32 -msse2" && build_32 tplex32-nosse2 "-m32" &&
+        build_32_bench bench32 tplex32 "-m32 -msse2" &&
+        build_32_bench bench32-nosse2 tplex32-nosse2 "-m32" &&
+        [ -x "$build/bench32/tplex_driver" ] && [ -x "$build/bench32-nosse2/tplex_driver" ]; then
         have_32=1
     else
-        skipped_32="the 32-bit benchmark programs did not build"
+        skipped_32="the 32-bit library or benchmark programs did not build"
     fi
 fi
 [ $have_32 -eq 1 ] || echo "!! skipped: the 32-bit rows ($skipped_32)"
