@@ -75,22 +75,17 @@ TEST(Scanner, LongTokensKeepTheirFirstCharacters) {
                    {"\"" + body + "\" x", "s:" + body.substr(0, 2499) + " id:X eof"}});
 }
 
-// What the lexer cuts or drops is counted at its file's line, a cut word in
-// a live region only; a line's pieces are one line of the file.
+// What the lexer cuts or drops is counted at its file's line (each kind's warning at its line:
+// tests/tools), a cut word in a live region only; a line's pieces are one line of the file.
 TEST(Losses, CountedWhereTheyHappen) {
-    const std::string w(130, 'w'), nul("B \0C\n", 5);
+    const std::string w(130, 'w');
     const struct {
         std::string text;
         int kind;
         std::uint32_t count, line, last_line;
-    } cases[] = {{"A\n" + w + "\n", tplex_loss_long_word, 1, 2, 2},
-                 {"#ifdef N\n" + w + "\n#endif\n", tplex_loss_long_word, 0, 0, 3},
+    } cases[] = {{"#ifdef N\n" + w + "\n#endif\n", tplex_loss_long_word, 0, 0, 3},
                  {"A\n" + std::string(6000, ' ') + "\nB\n", tplex_loss_long_line, 1, 2, 3},
                  {"A\n" + std::string(4999, ' ') + "\nB\n", tplex_loss_long_line, 0, 0, 3},
-                 {"A\n" + nul + "x\n", tplex_loss_nul_byte, 1, 2, 3},
-                 {"A\n99999999999 4294967295\n", tplex_loss_big_number, 1, 2, 2},
-                 {"A\n" + std::string(129, '0') + "\n", tplex_loss_long_number, 1, 2, 2},
-                 {"A\n#include \"i.src\" STATE lost\nB\n", tplex_loss_include_rest, 1, 2, 3},
                  {"#include \"i.src\" // i\n#include \"i.src\"", tplex_loss_include_rest, 0, 0, 2},
                  {"A // c \xff x\nB /* \xff */\n", tplex_loss_comment_end_byte, 2, 2, 2},
 #ifndef _WIN32  // there the C library's text mode ends a file at 0x1A and does not tell

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <random>
 #ifdef _WIN32
@@ -44,6 +46,11 @@ std::string Capture::text() {
     for (int c; (c = std::fgetc(file_)) != EOF;) captured_ += static_cast<char>(c);
     std::fclose(file_), file_ = nullptr;
     return captured_;
+}
+
+LexSession::~LexSession() {
+    sg_closesources(), lex_free();
+    EXPECT_EQ(out.text() + errors.text(), "") << "printed by the library in a session";
 }
 
 std::string err(status_code code) {

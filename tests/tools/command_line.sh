@@ -187,13 +187,10 @@ part_why() {
     why "'c' is a character literal: a #define body holds one only as its first token" body.tpl
     why 'F is a name defined without a body: a #define body holds numbers' body.tpl
     why 'a #define body holds at most 2498 characters' body.tpl
-    # Where each failure stands and what it concerns, as the library tells it.
+    # Where each failure stands and what it concerns, as the library tells it (the places
+    # themselves: tests/scan/places_test.cpp).
     row() { printf "$2" >"row$1.tpl" && expect 1 "$3" check "${@:4}" "row$1.tpl"; }
     printf 'y "abc\n' >open.tpl
-    row 1 'a #define X 1 $\n' '^row1.tpl:1:15: error: Bad Character'
-    row 2 'a #include $\n' '^row2.tpl:1:12: error: '
-    row 3 '#ifndef Q\n#endif $\n' '^row3.tpl:2:8: error: Bad Character'
-    row 4 'A /* start\n  end */ $\n' '^row4.tpl:2:10: error: Bad Character'
     row 5 'x\n  "abc\n\nz\n' '^row5.tpl:2:3: error: End of Line in String'
     row 6 '#include "open.tpl"\nq\n' '^\.[/\\]open.tpl:1:3: error: End of Line in String' -I .
     row 7 '/* define it */ #define MASKX 2\n#define MASKX 3\n' '^Why: MASKX was defined with a body and expanded first \(at row7.tpl:1:25\)'
