@@ -18,7 +18,7 @@ TPLEX_API status_code TPLEX_CALL sc_lex_init(void) {
 }
 
 TPLEX_API status_code TPLEX_CALL sc_lex_init_file(const char *name) {
-    return tplex::enter_source_file(name);
+    return tplex::enter_caller_source_file(name);
 }
 
 TPLEX_API status_code TPLEX_CALL sc_lex_setup(token_record **token, source_frame **frames,
@@ -54,7 +54,7 @@ TPLEX_API void TPLEX_CALL back_token(void) {
 }
 
 TPLEX_API status_code TPLEX_CALL open_source_file(const char *name) {
-    return tplex::enter_source_file(name);
+    return tplex::enter_caller_source_file(name);
 }
 
 TPLEX_API status_code TPLEX_CALL rewind_input(void) {

@@ -257,6 +257,12 @@ status_code enter_source_file(const char *name) {
     return r;
 }
 
+status_code enter_caller_source_file(const char *name) {
+    const status_code r = enter_source_file(name);
+    settle_concern();
+    return r;
+}
+
 void token_where(tplex_token_place &out) {
     const token_place_of p = token_place();
     const bool placed = p.at.depth >= 1 && sources.frames != nullptr;

@@ -140,6 +140,11 @@ void drop_macros();
 // The source stack's open and close, with the cursor stored first and
 // derived again afterwards: what every reader above calls.
 status_code enter_source_file(const char *name);
+// enter_source_file for a caller outside the scanner (the main file, the
+// parser's open_source_file, rewind_input): no token delivers its result, so
+// what a failure concerns (the paths tried) is the record's at once, and a
+// success leaves the record concerning nothing.
+status_code enter_caller_source_file(const char *name);
 status_code close_sources();
 
 // A read error ended the current file: its failure, once. The catalogue

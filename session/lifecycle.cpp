@@ -74,7 +74,7 @@ status_code start_next_pass() {
     char main_path[path_size];
     copy_text(main_path, sizeof main_path, sources.frames[1].path);
     close_sources();
-    return enter_source_file(main_path);
+    return enter_caller_source_file(main_path);
 }
 
 }  // namespace tplex

@@ -1,11 +1,7 @@
 #include "warnings.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 
 #ifndef _WIN32
 #include <termios.h>
@@ -239,24 +235,16 @@ std::string define_name_problem(const std::string &name) {
     return "";
 }
 
-// Opened as the library opens it: "\" is a separator on every host.
-std::string open_failure_reason(const std::string &name, bool included) {
-    if (name.size() > TPLEX_PATH_SIZE - 1) {
-        return "the name is longer than the " + std::to_string(TPLEX_PATH_SIZE - 1) +
-               " characters a path may have";
+std::string open_failure_text(const Diagnostic &d, const std::string &name) {
+    for (const Diagnostic::Try &t : d.tried) {
+        if (t.reason == tplex_open_not_found)
+            return name == "-" ? "not found; standard input is not read, name a file" : "not found";
+        if (t.reason == tplex_open_too_long && t.path.size() >= TPLEX_PATH_SIZE - 1)
+            return "the name is longer than the " + std::to_string(TPLEX_PATH_SIZE - 1) +
+                   " characters a path may have";
+        if (t.reason == tplex_open_too_long) return "the system refuses a name this long";
+        if (t.reason != 0) return reason_text(t.reason);
     }
-    const std::string host = display_path(name);
-    struct stat st {};
-    if (stat(host.c_str(), &st) != 0) {
-        if (errno != ENOENT) return std::strerror(errno);
-        return name == "-" ? "not found; standard input is not read, name a file" : "not found";
-    }
-    if (S_ISDIR(st.st_mode)) return "is a directory";
-    if (!S_ISREG(st.st_mode))
-        return included ? "is not a regular file (a FIFO, a device or a socket)" : "";
-    std::FILE *file = std::fopen(host.c_str(), "r");
-    if (file == nullptr) return errno == EACCES ? "permission denied" : std::strerror(errno);
-    std::fclose(file);
     return "";
 }
 

@@ -62,14 +62,8 @@ TEST(Places, EachTokenAndFailure) {
     for (const auto &c : cases) EXPECT_EQ(places(c[0], c.size() > 2 ? c[2] : ""), c[1]) << c[0];
 }
 
-// What the first failure concerns: "DIRECTIVE NAME|FIRST DEFINITION|TRIED...|PLACE".
-std::string concern(const std::string &text, const std::vector<std::string> &dirs = {}) {
-    LexSession s;
-    s.dir.write("d2/y.tpl/x", "");  // a directory where a file is looked for
-    for (const auto &d : dirs) add_include_dir((s.dir.path + "/" + d).c_str());
-    s.open(text);
-    status_code r = 0;
-    for (int i = 0; i < 20 && r >= 0 && r != tk_end_of_input; ++i) r = sc_next_token();
+// What the failure r concerns: "DIRECTIVE NAME|FIRST DEFINITION|TRIED...|PLACE".
+std::string concern_of(status_code r) {
     tplex_diagnostic d;
     tplex_diagnose(r, &d);
     std::string out = std::to_string(d.directive) + std::string(d.name) + "|";
@@ -83,6 +77,23 @@ std::string concern(const std::string &text, const std::vector<std::string> &dir
                ":" + std::to_string(d.tried[i].reason);
     }
     return out + "|" + std::to_string(d.line) + ":" + std::to_string(d.column);
+}
+
+// What the first failure of text concerns; with no text, what the failed open of the main
+// file named main concerns, and then that it concerns no later failure.
+std::string concern(const std::string &text, const std::vector<std::string> &dirs = {},
+                    const std::string &main = "") {
+    LexSession s;
+    s.dir.write("d2/y.tpl/x", "");  // a directory where a file is looked for
+    for (const auto &d : dirs) add_include_dir((s.dir.path + "/" + d).c_str());
+    if (!main.empty()) {
+        const std::string failed = concern_of(sc_lex_init_file((s.dir.path + main).c_str()));
+        return s.open("$\n"), sc_next_token(), failed + " then " + concern_of(TPLEX_BAD_CHARACTER);
+    }
+    s.open(text);
+    status_code r = 0;
+    for (int i = 0; i < 20 && r >= 0 && r != tk_end_of_input; ++i) r = sc_next_token();
+    return concern_of(r);
 }
 
 TEST(Places, WhatAFailureConcerns) {
@@ -99,6 +110,10 @@ TEST(Places, WhatAFailureConcerns) {
               "205||d1\\y.tpl:1|d2\\y.tpl:2|cut:4|1:10");
     EXPECT_EQ(concern("#include \"C:y.tpl\"\n", {"inc"}), "205||inc\\C:y.tpl:1|1:10");
     EXPECT_EQ(concern("#define A 1\n$ #include \"nothing\"\n"), "-1||2:1");  // nothing left over
+    // The main file, as given: why it could not be opened.
+    EXPECT_EQ(concern("", {}, "/none.tpl"), "-1||none.tpl:1|0:1 then -1||1:1");
+    EXPECT_EQ(concern("", {}, "/d2"), "-1||d2:2|0:1 then -1||1:1");
+    EXPECT_EQ(concern("", {}, "/" + long_dir), "-1||cut:4|0:1 then -1||1:1");
 }
 
 }  // namespace
