@@ -123,6 +123,7 @@ status_code diagnose(status_code code, tplex_diagnostic *out) {
     out->body_of[0] = out->name[0] = '\0';
     out->first_definition = tplex_token_place{};
     out->tried_count = 0;
+    out->written[0] = '\0';
     const char *text = status_text(code);
     if (text != nullptr)
         copy_text(out->message, sizeof out->message, text);

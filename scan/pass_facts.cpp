@@ -112,6 +112,7 @@ void start_concern() {
     c.name[0] = '\0';
     c.first_definition = 0;
     c.tried_count = 0;
+    c.written[0] = '\0';
 }
 
 }  // namespace
@@ -137,6 +138,15 @@ void note_concern_open_failed() {
     std::memcpy(c.tried, t.tried, sizeof c.tried[0] * t.count);
 }
 
+void note_concern_written(const unsigned char *start) {
+    start_concern();
+    char *out = scanning.facts.concern.written;
+    std::size_t n = 0;
+    for (; n < TPLEX_PATH_SIZE - 1 && std::strchr(" \t;\r\n", start[n]) == nullptr; ++n)
+        out[n] = static_cast<char>(start[n]);  // strchr finds the NUL too
+    out[n] = '\0';
+}
+
 void note_concern_directive(std::int32_t word) {
     start_concern();
     scanning.facts.concern.directive = word;
@@ -149,6 +159,7 @@ void settle_concern() {
         c.name[0] = '\0';
         c.first_definition = 0;
         c.tried_count = 0;
+        c.written[0] = '\0';
     }
     c.noted = false;
 }

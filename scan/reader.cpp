@@ -348,6 +348,7 @@ void place_failure(tplex_diagnostic &out) {
     }
     out.tried_count = c.tried_count;
     std::memcpy(out.tried, c.tried, sizeof out.tried[0] * c.tried_count);
+    copy_text(out.written, sizeof out.written, c.written);
 }
 
 status_code close_sources() {

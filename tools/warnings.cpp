@@ -119,18 +119,11 @@ std::string include_cause(const Diagnostic &d, const CauseContext &context) {
     if (why.empty())
         why = d.tried.front().path != name ? "not found in " + joined_dirs(context.include_dirs)
                                            : "not found";
-    // The name as written, where the library says it starts: unquoted, a
-    // name with a dot ends at the dot.
-    const std::size_t at =
-        d.column >= d.source_column ? d.column - d.source_column : d.source.size();
-    std::size_t end = at;
-    while (end < d.source.size() && is_word_char(d.source[end])) ++end;
-    if (end > at && end < d.source.size() && d.source[end] == '.') {
-        const std::string written =
-            d.source.substr(at, d.source.find_first_of(" \t;\r\n", end) - at);
-        why += "; a name with a dot needs quotes: #include \"" + written +
+    // Unquoted, a name with a dot ends at the dot: the name as the library
+    // read it goes on there in the name as written.
+    if (d.written.size() > name.size() && d.written[name.size()] == '.')
+        why += "; a name with a dot needs quotes: #include \"" + d.written +
                "\" (unquoted, it is read as a word, in upper case, that ends at the dot)";
-    }
     return "#include " + terminal_safe(name) + ": " + terminal_safe(why);
 }
 

@@ -76,7 +76,8 @@ std::string concern_of(status_code r) {
                (path.size() == TPLEX_PATH_SIZE - 1 ? "cut" : path.substr(path.rfind('/') + 1)) +
                ":" + std::to_string(d.tried[i].reason);
     }
-    return out + "|" + std::to_string(d.line) + ":" + std::to_string(d.column);
+    return out + "|" + std::to_string(d.line) + ":" + std::to_string(d.column) +
+           (d.written[0] != '\0' ? "=" + std::string(d.written) : "");
 }
 
 // What the first failure of text concerns; with no text, what the failed open of the main
@@ -109,6 +110,7 @@ TEST(Places, WhatAFailureConcerns) {
     EXPECT_EQ(concern("#include \"y.tpl\"\n", {"d1", "d2", long_dir}),
               "205||d1\\y.tpl:1|d2\\y.tpl:2|cut:4|1:10");
     EXPECT_EQ(concern("#include \"C:y.tpl\"\n", {"inc"}), "205||inc\\C:y.tpl:1|1:10");
+    EXPECT_EQ(concern("#include dir.tpl; x\n"), "205||DIR:1|1:10=dir.tpl");  // unquoted, as written
     EXPECT_EQ(concern("#define A 1\n$ #include \"nothing\"\n"), "-1||2:1");  // nothing left over
     // The main file, as given: why it could not be opened.
     EXPECT_EQ(concern("", {}, "/none.tpl"), "-1||none.tpl:1|0:1 then -1||1:1");
