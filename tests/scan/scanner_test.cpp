@@ -157,6 +157,9 @@ TEST(Directives, Defines) {
         // Switched off, uses of names (even self-naming ones) cost and report nothing.
         {"#define X 1 2 3\n#define A a A\n#ifdef NO\nX A\n#endif\nz", "id:Z eof"}});
     // clang-format on
+    // Predefined names: in upper case (code 2), up to the first one already known.
+    EXPECT_EQ(lex("trace a c", {"a", "Trace", "protocol", "c"}),
+              "defines: " + err(TPLEX_ALREADY_DEFINED) + " def:TRACE:2 def:A:2 id:C eof");
 }
 
 // A body read through its name gives the tokens it gives written in place.
@@ -239,17 +242,6 @@ TEST(Directives, ReadErrorFailsOnce) {
     }
 }
 #endif
-
-// Names are defined in upper case (code 2) up to the first one already known.
-TEST(InitDefines, NamesAreDefinedInUpperCaseUntilAKnownOne) {
-    LexSession s;
-    char a[] = "a", b[] = "Trace", known[] = "protocol", c[] = "c";
-    char *names[] = {a, b, known, c};
-    EXPECT_EQ(sc_lex_init_defines(names, 4), TPLEX_ALREADY_DEFINED);
-    EXPECT_STREQ(b, "TRACE");
-    EXPECT_EQ(s.open("trace c"), 1);
-    EXPECT_EQ(rest(), "def:TRACE:2 id:C eof");
-}
 
 TEST(BackToken, TheSameTokenOrFailureAgain) {
     LexSession s;

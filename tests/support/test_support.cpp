@@ -90,8 +90,8 @@ std::string lex(const std::string &text, std::vector<std::string> defines) {
     std::vector<char *> names;
     for (std::string &n : defines) names.push_back(n.data());
     const status_code r = sc_lex_init_defines(names.data(), static_cast<int32_t>(names.size()));
-    if (r != 0) return "defines: " + err(r);
-    return s.open(text) == 1 ? rest() : "open failed";
+    return (r != 0 ? "defines: " + err(r) + " " : "") +
+           (s.open(text) == 1 ? rest() : "open failed");
 }
 
 }  // namespace tplex::test

@@ -74,7 +74,8 @@ struct LexSession {
     Capture out{1}, errors{2};
 };
 
-// A text lexed from a fresh file in a fresh session, names predefined first.
+// A text lexed from a fresh file in a fresh session, names predefined first
+// (their failure first when they fail).
 std::string lex(const std::string &text, std::vector<std::string> defines = {});
 
 }  // namespace tplex::test

@@ -123,30 +123,29 @@ part_warnings() {
     printf 'A;\nHEADER "open\nB;\n' >inc/str.tpl && printf '#include "inc/str.tpl"\nSTATE b;\n"x";\n' >str.tpl
     expect 1 '^inc/str.tpl:2: warning: string opened here is still open at the end of the file \(line 3\)$' check str.tpl
 
-    local n128
+    # Each loss at its file's line (0xFF and 0x1A, which end what is read, last in their files),
+    # from check, tokens and dict alike; --strict makes them status 1.
+    local n128 cmd
     n128=$(printf 'n%.0s' {1..128})
-    printf 'A;\nSTATE %sx;\nSTATE %sy;\n' "$n128" "$n128" >word.tpl
-    { printf 'A;\nB "%03000d";\n' 0; } >text.tpl
-    printf 'A;\nSTATE \0B;\n' >zero.tpl  # not nul.tpl: NUL.* names a device on Windows
-    printf 'A;\nSTATE \377B;' >ff.tpl  # a last line without a line feed
+    printf 'A;\nSTATE %sx %sy;\nB "%03000d";\nSTATE \0B;\n%5996sSTATE;\nA // c \377 x\nB 99999999999;\nB %0130d;\n#include "inc/ok.tpl" STATE lost\nSTATE \377B;' \
+        "$n128" "$n128" 0 '' 1 >loss.tpl
+    printf 'X;\n\032STATE HIDDEN $ ;\n' >inc/ok.tpl
+    printf 'loss.tpl:%s\n' '2: warning: word longer than 128 characters cut to its first 128' \
+        '2: warning: word longer than 128 characters cut to its first 128' \
+        '3: warning: string longer than 2499 characters cut to its first 2499' \
+        '4: warning: NUL byte in the line: the rest of the line is not read' \
+        "5: warning: line longer than 4999 characters read in pieces: a token across a piece's end is split in two" \
+        '6: warning: byte 0xFF in a comment: it ends the comment there, and the rest of the line is read as source' \
+        '7: warning: number too large for 32 bits: its value is kept modulo 2^32' \
+        '8: warning: number longer than 128 digits: its text cut to its first 128' \
+        '9: warning: the rest of the line after the #include name is not read' \
+        '10: warning: byte 0xFF in the line: the lexer reads it as the end of input' >losses.txt
+    [ "$windows" ] || echo 'inc/ok.tpl:2: warning: byte 0x1A ends the file here: the rest of the file is not read' >>losses.txt
+    for cmd in check tokens dict; do
+        "$tool" "$cmd" loss.tpl 2>&1 </dev/null | tr -d '\r' | grep ': warning: ' | diff losses.txt - || fail "tplex $cmd: the losses above"
+    done
+    runs 1 "tplex check --strict: warnings are status 1" "$tool" check --strict loss.tpl
     printf 'A;\n%5996sSTATE;\nB $\n' '' >long.tpl
-    loss() { expect "$1" "^$2: warning: $3" "${@:4}" "${2%%:*}"; }
-    COUNT=2 loss 0 'word.tpl:[23]' 'word longer than 128 characters cut to its first 128$' check
-    loss 0 text.tpl:2 'string longer than 2499 characters cut to its first 2499$' tokens
-    loss 0 zero.tpl:2 'NUL byte in the line: the rest of the line is not read$' check
-    loss 1 zero.tpl:2 'NUL byte' check --strict
-    loss 0 ff.tpl:2 'byte 0xFF in the line: the lexer reads it as the end of input$' check
-    loss 1 long.tpl:2 'line longer than 4999 characters read in pieces' dict
-    printf 'A // c \377 x\nB;\n' >cff.tpl
-    printf 'A;\nB 99999999999;\n' >big.tpl
-    printf 'A;\nB %0130d;\n' 1 >digits.tpl
-    : >inc/ok.tpl && printf 'A;\n#include "inc/ok.tpl" STATE lost\n' >rest.tpl
-    printf 'STATE A ;\n\032STATE HIDDEN $ ;\n' >mark.tpl
-    loss 1 cff.tpl:1 'byte 0xFF in a comment: it ends the comment there, and the rest of the line' check --strict
-    loss 1 big.tpl:2 'number too large for 32 bits: its value is kept modulo 2\^32$' check --strict
-    loss 1 digits.tpl:2 'number longer than 128 digits: its text cut to its first 128$' check --strict
-    loss 1 rest.tpl:2 'the rest of the line after the #include name is not read$' check --strict
-    [ "$windows" ] || loss 1 mark.tpl:2 'byte 0x1A ends the file here: the rest of the file is not read$' check --strict
     # --classic: the library's own block (its line count counts each piece of a long line).
     printf 'X $\n' >inc/bad.tpl && printf '#include "inc\\bad.tpl"\n"open' >classic.tpl
     expect 1 '^File: long.tpl    Line: 4$' check --classic long.tpl
