@@ -73,24 +73,19 @@ part_usage() {
     expect 2 '-I needs a value' check signalling.tpl -I
     expect 2 '--max-failures needs a count' check --max-failures x signalling.tpl
 
-    # Files and names the lexer refuses: the reason, then the library's code.
-    local no_dirs='\(0xd3470209: No Includes to Search for Included File\)$'
-    local cannot_open='\(0xd3470226: Cannot Open Source File\)$' long
+    # Files and names the lexer refuses: the reason, then the library's code (each reason and
+    # code the library gives: tests/scan/places_test.cpp, tests/source/source_stack_test.cpp).
+    local no_dirs='\(0xd3470209: No Includes to Search for Included File\)$' long
     expect 2 "^tplex: cannot open nowhere.tpl: not found $no_dirs" check nowhere.tpl
-    expect 2 "^tplex: cannot open include: is a directory $no_dirs" tokens include
     expect 2 "^tplex: cannot open -: not found; standard input is not read" check -
     [ "$windows" ] || expect 2 '^tplex: cannot open \\x1b\]0;T\\x07.tpl: not found' check $'\e]0;T\a.tpl'
     long=$(printf 'x%.0s' {1..196}).tpl
     expect 2 "^tplex: cannot open $long: the name is longer than the 199 characters" check "$long"
-    if [ "$windows" ]; then  # "/x" is absolute on a POSIX host only; a drive path on Windows
-        expect 2 "^tplex: cannot open C:\\\\nowhere\\\\x\\.tpl: not found $cannot_open" check 'C:\nowhere\x.tpl'
-    else
-        expect 2 "^tplex: cannot open /nowhere/x.tpl: not found $cannot_open" check /nowhere/x.tpl
-    fi
     expect 2 '^tplex: -D x: the name is already known' check -D X -D x signalling.tpl
     local nine=(-I a -I b -I c -I d -I e -I f -I g -I h -I include)
     expect 2 '^tplex: -I include: Attempting too many Includes$' check -I i "${nine[@]}" signalling.tpl
     expect 1 '^tplex table: signalling.tpl: ' table signalling.tpl
+    expect 2 '^tplex: cannot open include: is a directory$' table include
     expect 2 "^tplex: -D 'a b' is not a name: a name holds letters" check -D 'a b' signalling.tpl
     expect 2 "^Run 'tplex check --help' for its usage" check -D 1x signalling.tpl
 
