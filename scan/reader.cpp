@@ -53,6 +53,13 @@ void point_cursor(cursor_owner owner, int index, const char *base, std::uint32_t
     }
 }
 
+// No token read yet: no place. (A start left from an earlier session would
+// point into frames since released.)
+void forget_token() {
+    scanning.reader.token_start = nullptr;
+    scanning.reader.spilled = file_place{};
+}
+
 // Reads the next line of the current file's frame f. A read error that ends
 // the file makes its failure pending (at the first place it is met: a line
 // taken by the fast path, or by the general path).
@@ -118,6 +125,7 @@ status_code reader_create() {
 
 void reader_destroy() {
     drop_cursor();
+    forget_token();
     mem_free(scanning.reader.macros);
     scanning.reader.macros = nullptr;
     scanning.reader.macro_depth = 0;
@@ -127,6 +135,11 @@ void reader_destroy() {
 void reader_sync() {
     store_position();
     drop_cursor();
+}
+
+void reader_reset() {
+    drop_macros();
+    forget_token();
 }
 
 void drop_macros() {

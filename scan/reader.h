@@ -133,9 +133,11 @@ status_code push_macro(const char *body);
 // source: store the read position into its frame and derive it again from
 // the stacks on the next read.
 void reader_sync();
-// Abandons every pending body: reading goes on in the current file. This
-// is also the character source's reset.
+// Abandons every pending body: reading goes on in the current file.
 void drop_macros();
+// The character source as a fresh pass finds it: no body pending, and no
+// token read yet, so no place (tplex_token_where) until the first.
+void reader_reset();
 
 // The source stack's open and close, with the cursor stored first and
 // derived again afterwards: what every reader above calls.

@@ -17,7 +17,7 @@ namespace {
 
 // Every counter, depth and flag that a further pass starts again from.
 void reset_counters() {
-    drop_macros();
+    reader_reset();
     source_stack_reset();
     declarations_reset();
     regions_reset();

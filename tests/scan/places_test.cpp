@@ -113,9 +113,9 @@ TEST(Places, WhatAFailureConcerns) {
     EXPECT_EQ(concern("#include dir.tpl; x\n"), "205||DIR:1|1:10=dir.tpl");  // unquoted, as written
     EXPECT_EQ(concern("#define A 1\n$ #include \"nothing\"\n"), "-1||2:1");  // nothing left over
     // The main file, as given: why it could not be opened.
-    EXPECT_EQ(concern("", {}, "/none.tpl"), "-1||none.tpl:1|0:1 then -1||1:1");
-    EXPECT_EQ(concern("", {}, "/d2"), "-1||d2:2|0:1 then -1||1:1");
-    EXPECT_EQ(concern("", {}, "/" + long_dir), "-1||cut:4|0:1 then -1||1:1");
+    EXPECT_EQ(concern("", {}, "/none.tpl"), "-1||none.tpl:1|0:0 then -1||1:1");
+    EXPECT_EQ(concern("", {}, "/d2"), "-1||d2:2|0:0 then -1||1:1");
+    EXPECT_EQ(concern("", {}, "/" + long_dir), "-1||cut:4|0:0 then -1||1:1");
 }
 
 }  // namespace
