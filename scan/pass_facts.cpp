@@ -142,8 +142,13 @@ void note_concern_written(const unsigned char *start) {
     start_concern();
     char *out = scanning.facts.concern.written;
     std::size_t n = 0;
-    for (; n < TPLEX_PATH_SIZE - 1 && std::strchr(" \t;\r\n", start[n]) == nullptr; ++n)
-        out[n] = static_cast<char>(start[n]);  // strchr finds the NUL too
+    // strchr finds the NUL too. A null start (one no longer held) is never
+    // that of a name, which stands on one line.
+    while (start != nullptr && n < TPLEX_PATH_SIZE - 1 &&
+           std::strchr(" \t;\r\n", start[n]) == nullptr) {
+        out[n] = static_cast<char>(start[n]);
+        ++n;
+    }
     out[n] = '\0';
 }
 
