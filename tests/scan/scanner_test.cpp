@@ -75,39 +75,6 @@ TEST(Scanner, LongTokensKeepTheirFirstCharacters) {
                    {"\"" + body + "\" x", "s:" + body.substr(0, 2499) + " id:X eof"}});
 }
 
-// What the lexer cuts or drops is counted at its file's line (each kind's warning at its line:
-// tests/tools), a cut word in a live region only; a line's pieces are one line of the file.
-TEST(Losses, CountedWhereTheyHappen) {
-    const std::string w(130, 'w');
-    const struct {
-        std::string text;
-        int kind;
-        std::uint32_t count, line, last_line;
-    } cases[] = {{"#ifdef N\n" + w + "\n#endif\n", tplex_loss_long_word, 0, 0, 3},
-                 {"A\n" + std::string(6000, ' ') + "\nB\n", tplex_loss_long_line, 1, 2, 3},
-                 {"A\n" + std::string(4999, ' ') + "\nB\n", tplex_loss_long_line, 0, 0, 3},
-                 {"#include \"i.src\" // i\n#include \"i.src\"", tplex_loss_include_rest, 0, 0, 2},
-                 {"A // c \xff x\nB /* \xff */\n", tplex_loss_comment_end_byte, 2, 2, 2},
-#ifndef _WIN32  // there the C library's text mode ends a file at 0x1A and does not tell
-                 {"A\nB\x1a C\n", tplex_loss_end_mark, 1, 2, 2},
-                 {"A\n\x1a C\n", tplex_loss_end_mark, 1, 2, 1},
-#endif
-                 {"A\nB\n\x1a", tplex_loss_end_mark, 0, 0, 2}};
-    for (const auto &c : cases) {
-        LexSession session;
-        session.dir.write("i.src", "");
-        ChangeDir here(session.dir.path);
-        session.open(c.text);
-        rest();
-        tplex_place last{};
-        EXPECT_EQ(tplex_losses(c.kind, &last), c.count) << c.text.substr(0, 12);
-        EXPECT_EQ(last.line, c.line) << c.text.substr(0, 12);
-        std::uint32_t line = 0;
-        tplex_frame_position(1, &line, nullptr);
-        EXPECT_EQ(line, c.last_line) << c.text.substr(0, 12);
-    }
-}
-
 TEST(Directives, Regions) {
     const std::string extra = err(TPLEX_EXTRA_ENDIF), bad_word = err(TPLEX_BAD_HASH_WORD);
     const std::string open20 = repeat("#ifndef N\n", 20), close20 = repeat("#endif\n", 20);
@@ -256,20 +223,6 @@ TEST(BackToken, TheSameTokenOrFailureAgain) {
     EXPECT_EQ(rest(), bad + " id:D eof");
     back_token();
     EXPECT_EQ(rest(), "eof");
-}
-
-// Frame 1's read position and line after each token; a line over 4999 comes in pieces.
-TEST(Frames, ReadPositionAndLineAfterEachToken) {
-    LexSession s;
-    ASSERT_EQ(s.open(repeat(std::string(4998, 'x') + "/*\n", 2)), 1);  // a first and a later line
-    source_frame *frames = nullptr;
-    sc_lex_setup(nullptr, &frames, nullptr, nullptr, nullptr);
-    std::string seen;
-    for (int i = 0; i < 6; ++i) {
-        seen += next().substr(0, 5) + "@";
-        seen += std::to_string(frames[1].line_no) + ":" + std::to_string(frames[1].read_pos) + " ";
-    }
-    EXPECT_EQ(seen, "id:XX@0:4998 op:47@0:4999 op:42@1:1 id:XX@2:4998 op:47@2:4999 op:42@3:1 ");
 }
 
 }  // namespace

@@ -118,13 +118,15 @@ part_warnings() {
     printf 'A;\nHEADER "open\nB;\n' >inc/str.tpl && printf '#include "inc/str.tpl"\nSTATE b;\n"x";\n' >str.tpl
     expect 1 '^inc/str.tpl:2: warning: string opened here is still open at the end of the file \(line 3\)$' check str.tpl
 
-    # Each loss at its file's line (0xFF and 0x1A, which end what is read, last in their files),
-    # from check, tokens and dict alike; --strict makes them status 1.
+    # Each loss at its file's line (0xFF and 0x1A, which end what is read, last in their files), and
+    # none for a cut word in a dead region, a line of 4999, a comment after an #include name or
+    # a 0x1A that ends its file; from check, tokens and dict alike; --strict makes them status 1.
     local n128 cmd
     n128=$(printf 'n%.0s' {1..128})
     printf 'A;\nSTATE %sx %sy;\nB "%03000d";\nSTATE \0B;\n%5996sSTATE;\nA // c \377 x\nB 99999999999;\nB %0130d;\n#include "inc/ok.tpl" STATE lost\nSTATE \377B;' \
         "$n128" "$n128" 0 '' 1 >loss.tpl
-    printf 'X;\n\032STATE HIDDEN $ ;\n' >inc/ok.tpl
+    printf 'X;\n#ifdef N\n%sxx\n#endif\n%4999s\n#include "inc/e.tpl" // c\n\032STATE HIDDEN $ ;\n' "$n128" '' >inc/ok.tpl
+    printf 'A;\n\032' >inc/e.tpl
     printf 'loss.tpl:%s\n' '2: warning: word longer than 128 characters cut to its first 128' \
         '2: warning: word longer than 128 characters cut to its first 128' \
         '3: warning: string longer than 2499 characters cut to its first 2499' \
@@ -135,7 +137,7 @@ part_warnings() {
         '8: warning: number longer than 128 digits: its text cut to its first 128' \
         '9: warning: the rest of the line after the #include name is not read' \
         '10: warning: byte 0xFF in the line: the lexer reads it as the end of input' >losses.txt
-    [ "$windows" ] || echo 'inc/ok.tpl:2: warning: byte 0x1A ends the file here: the rest of the file is not read' >>losses.txt
+    [ "$windows" ] || echo 'inc/ok.tpl:7: warning: byte 0x1A ends the file here: the rest of the file is not read' >>losses.txt
     for cmd in check tokens dict; do
         "$tool" "$cmd" loss.tpl 2>&1 </dev/null | tr -d '\r' | grep ': warning: ' | diff losses.txt - || fail "tplex $cmd: the losses above"
     done
