@@ -183,12 +183,8 @@ part_why() {
     why "'c' is a character literal: a #define body holds one only as its first token" body.tpl
     why 'F is a name defined without a body: a #define body holds numbers' body.tpl
     why 'a #define body holds at most 2498 characters' body.tpl
-    # Where each failure stands and what it concerns, as the library tells it (the places
-    # themselves: tests/scan/places_test.cpp).
+    # What a failure concerns, as the library tells it (where each stands: tests/scan/places_test.cpp).
     row() { printf "$2" >"row$1.tpl" && expect 1 "$3" check "${@:4}" "row$1.tpl"; }
-    printf 'y "abc\n' >open.tpl
-    row 5 'x\n  "abc\n\nz\n' '^row5.tpl:2:3: error: End of Line in String'
-    row 6 '#include "open.tpl"\nq\n' '^\.[/\\]open.tpl:1:3: error: End of Line in String' -I .
     row 7 '/* define it */ #define MASKX 2\n#define MASKX 3\n' '^Why: MASKX was defined with a body and expanded first \(at row7.tpl:1:25\)'
     row 8 '#include "C:y.tpl"\n' '^Why: #include C:y.tpl: not found in inc$' -I inc
 
@@ -228,10 +224,9 @@ part_terminal() {
     pager 19 'exit 0' 'Press a key' x 'Press a key' q
     pager 9 'signal 2' 'Press a key' $'\003'
     printf '#include "\033[31mred.tpl"\nB "\033]0;T\007";\n' >main.tpl && printf 'A;\n' >$'\e[31mred.tpl'
-    "$pty_run" -- "$tool" deps main.tpl | grep -q 'x1b\[31mred.tpl' || fail "tplex deps on a terminal"
-    "$pty_run" -- "$tool" expand main.tpl | grep -q 'B "\\x1b\]0;T\\x07"' || fail "tplex expand on a terminal"
-    "$pty_run" -- "$tool" deps main.tpl | grep -q $'\e' && fail "a raw ESC reached the terminal (deps)"
-    "$pty_run" -- "$tool" expand main.tpl | grep -q $'\e' && fail "a raw ESC reached the terminal (expand)"
+    shown() { local out && out=$("$pty_run" -- "$tool" "$1" main.tpl) && grep -q "$2" <<<"$out" && ! grep -q $'\e' <<<"$out"; }
+    shown deps 'x1b\[31mred.tpl' || fail "tplex deps on a terminal: escaped, and no raw ESC"
+    shown expand 'B "\\x1b\]0;T\\x07"' || fail "tplex expand on a terminal: escaped, and no raw ESC"
 }
 
 part_io() {
