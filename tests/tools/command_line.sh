@@ -74,7 +74,7 @@ part_usage() {
     expect 2 '--max-failures needs a count' check --max-failures x signalling.tpl
 
     # Files and names the lexer refuses: the reason, then the library's code (each reason and
-    # code the library gives: tests/scan/places_test.cpp, tests/source/source_stack_test.cpp).
+    # code the library gives: tests/scan/scanner_test.cpp, tests/source/source_test.cpp).
     local no_dirs='\(0xd3470209: No Includes to Search for Included File\)$' long
     expect 2 "^tplex: cannot open nowhere.tpl: not found $no_dirs" check nowhere.tpl
     expect 2 "^tplex: cannot open -: not found; standard input is not read" check -
@@ -183,7 +183,7 @@ part_why() {
     why "'c' is a character literal: a #define body holds one only as its first token" body.tpl
     why 'F is a name defined without a body: a #define body holds numbers' body.tpl
     why 'a #define body holds at most 2498 characters' body.tpl
-    # What a failure concerns, as the library tells it (where each stands: tests/scan/places_test.cpp).
+    # What a failure concerns, as the library tells it (where each stands: tests/scan/scanner_test.cpp).
     row() { printf "$2" >"row$1.tpl" && expect 1 "$3" check "${@:4}" "row$1.tpl"; }
     row 7 '/* define it */ #define MASKX 2\n#define MASKX 3\n' '^Why: MASKX was defined with a body and expanded first \(at row7.tpl:1:25\)'
     row 8 '#include "C:y.tpl"\n' '^Why: #include C:y.tpl: not found in inc$' -I inc
