@@ -81,6 +81,12 @@ TEST_F(Output, BodiesAndEscapes) {
          "01 3c 02 3c 03 3c 3c 3c|"},
         {A, [] { WriteUInt8(1), WriteUInt16(0x0302), WriteUInt8(4), WriteUInt32(0x08070605); },
          "01 3c 02 03 04 3c 3c 3c 05 06 07 08|"},
+        {A,
+         [] {
+             WriteUInt8(1), WriteReference(nullptr, 0), WriteUInt8(2),
+                 DefineReferenceHere(nullptr, 1, 1), WriteUInt8(3);
+         },
+         "01 3c 3c 3c a5 a5 a5 a5 02 3c 3c 3c 03 3c 3c 3c|"},  // a use and its target, aligned
         {0, [] { StoreString(R"(a\"b\'c\nd)"); }, "4b 4b 4b 4b|a\"b'c\nd"},
         {0, [] { StoreString(R"(\t\\x)"); }, "4b 4b 4b 4b|??x"},
         {0, [] { StoreString(R"(ab\)"); }, "4b 4b 4b 4b|ab?"},  // a lone final backslash

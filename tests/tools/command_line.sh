@@ -3,9 +3,9 @@
 # exit status 0 (clean), 1 (the input had failures), 2 (usage or I/O error),
 # its messages, whole outputs equal to the files in expected/
 # (TPLEX_UPDATE_EXPECTED=1 rewrites them), and the programs that read them.
-#   command_line.sh PART TOOL VERSION TABLES_DIR [CORPUS_GEN [PTY_RUN]]   (run in examples/)
+#   command_line.sh PART TOOL VERSION [CORPUS_GEN [PTY_RUN]]   (run in examples/)
 set -u
-part=$1 tool=$2 version=$3 tables=$4 corpus_gen=${5:-} pty_run=${6:-}
+part=$1 tool=$2 version=$3 corpus_gen=${4:-} pty_run=${5:-}
 here=$(cd "$(dirname "$0")" && pwd) examples=$PWD
 failed=0
 windows=$([ "${TPLEX_TARGET_SYSTEM:-}" = Windows ] && echo 1)
@@ -55,7 +55,7 @@ part_outputs() {
     same check_failures_3.txt 1 check --classic --max-failures=3 failures.tpl
     same dict_signalling.txt 0 dict -I include signalling.tpl
     cd "$here" && same tokens.txt 1 tokens tokens.tpl && same tokens.json 1 tokens --json tokens.tpl
-    cd "$tables" && same table_sound.txt 0 table sound.tbl
+    same table_sound.txt 0 table sound.tbl  # a stored table: raw, aligned, a forward reference
 }
 
 part_usage() {
