@@ -255,26 +255,16 @@ TEST_F(Output, FailedOutputWritesNothingMore) {
 
 // A full disk is never success, reported once; a failed seek goes to standard output.
 #ifndef _WIN32  // no file size limit nor unseekable file (a FIFO) on Windows
-// While it lives, a write that would carry a file past `bytes` fails (EFBIG):
+// While it lives, a write that would carry a file past `bytes` fails (EFBIG), SIGXFSZ ignored:
 // a full disk made in the scratch folder, with nothing outside it touched.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) : ignored_(std::signal(SIGXFSZ, SIG_IGN)) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved), std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes, setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, ignored_);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    void (*ignored_)(int);
-    rlimit saved_{};
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
+    rlimit saved{};
 };
 
 TEST_F(Output, WriteAndSeekFailures) {
