@@ -23,13 +23,16 @@ constexpr std::size_t block = 32 * 1024;
 TempDir tmp;
 
 // Every line of a stream joined by "|" (a filler byte behind each line
-// gives its length, NUL bytes included).
-std::string read_all(std::FILE *file, std::size_t capacity, int (*close)(std::FILE *) = nullptr) {
+// gives its length, NUL bytes included); the facts of each read into *facts.
+std::string read_all(std::FILE *file, std::size_t capacity, int (*close)(std::FILE *) = nullptr,
+                     std::string *facts = nullptr) {
     std::string lines;
     std::vector<char> buf(capacity + 1);
     for (std::string sep;; sep = "|") {
         std::memset(buf.data(), '\xEE', buf.size());
-        if (!platform::read_line(file, buf.data(), capacity)) break;
+        const bool read = platform::read_line(file, buf.data(), capacity);
+        if (facts != nullptr) *facts += std::to_string(sources.host.line_facts) + " ";
+        if (!read) break;
         lines += sep + std::string(buf.begin(), std::find(buf.begin(), buf.end(), '\xEE') - 1);
     }
     EXPECT_FALSE(platform::read_line(file, buf.data(), capacity));  // the end stays the end
@@ -38,12 +41,18 @@ std::string read_all(std::FILE *file, std::size_t capacity, int (*close)(std::FI
     return lines;
 }
 
-// The lines of a file opened here, by a path written with "\".
+// The lines of a file opened here, by a path written with "\"; the same bytes read from
+// memory give the same lines with the same facts.
 std::string lines_of(const std::string &bytes, std::size_t cap = 3 * block,
                      const char *name = "f") {
-    std::string path = tmp.write(name, bytes);
+    std::string path = tmp.write(name, bytes), lines[2], facts[2];
     std::replace(path.begin() + tmp.path.size(), path.end(), '/', '\\');
-    return read_all(platform::open_source(path.c_str()), cap, platform::close_source);
+    for (const bool memory : {false, true})
+        lines[memory] = read_all(memory ? platform::open_memory(bytes.data(), bytes.size())
+                                        : platform::open_source(path.c_str()),
+                                 cap, platform::close_source, &facts[memory]);
+    EXPECT_EQ(lines[1] + "/" + facts[1], lines[0] + "/" + facts[0]) << "read from memory";
+    return lines[0];
 }
 
 // Also: streams not opened here are read a byte at a time; 24 read slots; a
@@ -248,43 +257,6 @@ std::string session_text() {
     }
     for (int k = 0; k < tplex_loss_kinds; ++k) out += std::to_string(tplex_losses(k, nullptr));
     return out;
-}
-
-// The main file and inc/b.tpl (found through the include directory), from
-// disk or from memory; on disk they then hold other text.
-std::string lex_from(bool memory, const std::string &main, const std::string &include) {
-    LexSession s;
-    const std::string path = s.dir.write("main.src", memory ? "disk text\n" : main);
-    s.dir.write("inc/b.tpl", memory ? "disk include\n" : include);
-    if (memory) {
-        std::string main_copy = main, include_copy = include;  // gone before the session reads
-        EXPECT_EQ(tplex_set_memory_source(path.c_str(), main_copy.data(), main_copy.size()), 0);
-        EXPECT_EQ(tplex_set_memory_source((s.dir.path + "\\inc\\b.tpl").c_str(),
-                                          include_copy.data(), include_copy.size()),
-                  0);
-    }
-    if (sc_lex_init_file(path.c_str()) != 1) return "open failed";
-    add_include_dir((s.dir.path + "/inc").c_str());
-    std::string out = session_text();
-    sg_closesources();
-    EXPECT_EQ(tplex_clear_memory_sources(), 0);
-    return out;
-}
-
-TEST(MemorySources, ReadAsFromDisk) {
-    const std::string cases[][2] = {
-        {"a \"s\"\r\n#include \"b.tpl\"\r\nc\n", "#define B 1\r\nB b\x1a ignored"},
-        {"", ""},
-        {"x\r\r\ny\n\x1a", "\n"},
-        {"#include \"b.tpl\"\n", "q \"open"},
-        {"#ifdef Q\nz\n#endif\n#include \"b.tpl\"", std::string("w\0v\xff u\n", 7)},
-        {"#include \"b.tpl\"\n", std::string(5200, 'x')},
-    };
-    for (const auto &[main, include] : cases) {
-        const std::string disk = lex_from(false, main, include);
-        EXPECT_EQ(lex_from(true, main, include), disk) << main;
-        EXPECT_NE(disk, "open failed");
-    }
 }
 
 TEST(MemorySources, SetReplaceRemove) {
