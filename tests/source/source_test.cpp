@@ -43,8 +43,8 @@ std::string read_all(std::FILE *file, std::size_t capacity, int (*close)(std::FI
 
 // The lines of a file opened here, by a path written with "\"; the same bytes read from
 // memory give the same lines with the same facts.
-std::string lines_of(const std::string &bytes, std::size_t cap = 3 * block,
-                     const char *name = "f") {
+std::string lines_of(const std::string &bytes, std::size_t cap = 3 * block, const char *name = "f",
+                     std::string *facts_read = nullptr) {
     std::string path = tmp.write(name, bytes), lines[2], facts[2];
     std::replace(path.begin() + tmp.path.size(), path.end(), '/', '\\');
     for (const bool memory : {false, true})
@@ -52,6 +52,7 @@ std::string lines_of(const std::string &bytes, std::size_t cap = 3 * block,
                                         : platform::open_source(path.c_str()),
                                  cap, platform::close_source, &facts[memory]);
     EXPECT_EQ(lines[1] + "/" + facts[1], lines[0] + "/" + facts[0]) << "read from memory";
+    if (facts_read != nullptr) *facts_read = facts[0];
     return lines[0];
 }
 
@@ -89,38 +90,23 @@ TEST(TextMode, Lines) {
     EXPECT_EQ(lines_of("first\nsecond\n", 100, "d/c"), "first\n|second\n");
 }
 
-// The NUL and 0xFF facts of each line read, joined by "|"; the same bytes
-// read from memory have the same.
-std::string odd_facts(const std::string &bytes) {
-    std::string facts[2];
-    for (const bool memory : {false, true}) {
-        std::FILE *file = memory ? platform::open_memory(bytes.data(), bytes.size())
-                                 : platform::open_source(tmp.write("odd", bytes).c_str());
-        std::vector<char> line(3 * block);
-        while (platform::read_line(file, line.data(), line.size()))
-            facts[memory] +=
-                std::to_string(sources.host.line_facts &
-                               (platform::line_has_nul | platform::line_has_end_byte)) +
-                "|";
-        platform::close_source(file);
-    }
-    EXPECT_EQ(facts[1], facts[0]) << "read from memory";
-    return facts[0];
-}
-
 // A NUL or a 0xFF is noted in its line wherever it stands: at each offset around the end of
 // the first block, in a line that crosses it, and in a last line with and without its line feed.
 TEST(TextMode, OddBytesNotedWhereverTheyStand) {
+    std::string facts;
     for (const char odd : {'\0', '\xFF'}) {
         const std::string fact =
             std::to_string(odd == 0 ? platform::line_has_nul : platform::line_has_end_byte);
         for (std::size_t at = block - 20; at < block + 20; ++at) {
             std::string bytes = "a\n" + std::string(block + 40, 'x') + "\nb\n";
             bytes[at] = odd;
-            EXPECT_EQ(odd_facts(bytes), "0|" + fact + "|0|") << at;
+            lines_of(bytes, 3 * block, "f", &facts);
+            EXPECT_EQ(facts, "0 " + fact + " 0 0 ") << at;
         }
-        EXPECT_EQ(odd_facts("A\nSTATE " + std::string(1, odd) + "B;"), "0|" + fact + "|");
-        EXPECT_EQ(odd_facts("A\nSTATE " + std::string(1, odd) + "B;\n"), "0|" + fact + "|");
+        for (const char *end : {"", "\n"}) {
+            lines_of("A\nSTATE " + std::string(1, odd) + "B;" + end, 3 * block, "f", &facts);
+            EXPECT_EQ(facts, "0 " + fact + " 0 ");
+        }
     }
 }
 
