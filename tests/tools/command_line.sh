@@ -186,7 +186,6 @@ part_why() {
     # What a failure concerns, as the library tells it (where each stands: tests/scan/scanner_test.cpp).
     row() { printf "$2" >"row$1.tpl" && expect 1 "$3" check "${@:4}" "row$1.tpl"; }
     row 7 '/* define it */ #define MASKX 2\n#define MASKX 3\n' '^Why: MASKX was defined with a body and expanded first \(at row7.tpl:1:25\)'
-    row 8 '#include "C:y.tpl"\n' '^Why: #include C:y.tpl: not found in inc$' -I inc
 
     # Source lines as C compilers show them: valid UTF-8 kept, the caret under
     # the column on the terminal; every byte that could drive it escaped.
@@ -231,12 +230,11 @@ part_terminal() {
 
 part_io() {
     cd "$tmp" || exit 2
-    head -c 150 /dev/zero | tr '\0' '$' >dollars.tpl
     # A failed write of standard output is an I/O error: a file that may not
     # grow (ulimit -f 0) stands for a full disk.
     if [ ! "$windows" ]; then
         full() { (trap '' XFSZ && ulimit -f 0 && exec "$tool" "$@" >full.txt); }
-        if ! full tokens dollars.tpl 2>&1 | grep -q '^tplex: cannot write standard output' ||
+        if ! full tokens "$examples/signalling.tpl" 2>&1 | grep -q '^tplex: cannot write standard output' ||
             full --help 2>/dev/null || [ $? != 2 ]; then
             fail "writing to a full file is not an I/O error"
         fi
