@@ -216,7 +216,10 @@ TEST_F(Output, ThirtyTwoBitLimits) {
          TPLEX_OUT_WRITE_FAILED},  // the fill before the string table
         {[] { return table_output.store.total = 0xFFFFFFFEu, StoreString("a"); },
          TPLEX_OUT_NO_MEMORY_CHUNK, TPLEX_OUT_WRITE_FAILED},
-        {[&] { return AbandonOutput(0), StartMemoryOutput(), near(1), WriteUInt16(1); },
+        {[&] {  // an image that lost a byte takes no more, wherever its offset stands
+             const status_code r = (AbandonOutput(0), StartMemoryOutput(), near(1), WriteUInt16(1));
+             return table_output.stream.offset = 0, r;
+         },
          TPLEX_OUT_NO_MEMORY_CHUNK, TPLEX_OUT_NO_MEMORY_CHUNK}};
     for (const auto &[run, code, later] : cases) {
         open();
@@ -245,12 +248,6 @@ TEST_F(Output, FailedOutputWritesNothingMore) {
     EXPECT_EQ(err.text(),
               "sg_TableOutput: Illegal cross reference id 5\n"
               "sg_TableOutput: Illegal cross reference id 0\n");
-    ASSERT_EQ(StartMemoryOutput(), TPLEX_OK);  // an image that lost a byte takes no more
-    table_output.stream.offset = 0xFFFFFFFFu;
-    EXPECT_EQ(PutByte(1), TPLEX_OUT_NO_MEMORY_CHUNK);
-    table_output.stream.offset = 0;
-    EXPECT_EQ(PutByte(2), TPLEX_OUT_NO_MEMORY_CHUNK);
-    EXPECT_EQ(MemoryOutputSize(), 0u);
 }
 
 // A full disk is never success, reported once; a failed seek goes to standard output.

@@ -201,10 +201,6 @@ part_why() {
         "$tool" "$cmd" esc.tpl $'\e[31mred.tpl' 2>&1 | grep -q $'\e' && fail "a raw ESC reached the terminal (tplex $cmd)"
         "$tool" "$cmd" $'\e[31mred.tpl' 2>&1 | grep -q $'\e' && fail "a raw ESC reached the terminal (tplex $cmd FILE)"
     done
-    # The codes of comment brackets in strings, PDF strings and characters.
-    printf 'A "x//y /* z */" <"p//"> %s;\n' "'/'" >marks.tpl
-    expect 0 '^marks.tpl:1: string +- "x//y /\* z \*/"$' tokens marks.tpl
-    expect 0 '"text":"p//"\}$' tokens --json marks.tpl
 }
 
 # The pager on a terminal: one key turns a page, q ends the listing, Ctrl-C
@@ -270,7 +266,9 @@ part_expand() {
     runs 1 "tplex expand: a failure is status 1" "$tool" expand main.tpl
     expect 1 '^VALUE 0b0011 -12 0xABCDEF /= "two$' expand main.tpl  # a string starts where it started
     roundtrip main.tpl && roundtrip -D NOPE main.tpl
-    printf 'A "x//y /* z */" <"p//"> %s;\n' "'/'" >marks.tpl
+    printf 'A "x//y /* z */" <"p//"> %s;\n' "'/'" >marks.tpl  # comment brackets in strings and characters
+    expect 0 '^marks.tpl:1: string +- "x//y /\* z \*/"$' tokens marks.tpl
+    expect 0 '"text":"p//"\}$' tokens --json marks.tpl
     expect 0 "^A \"x//y /\\* z \\*/\" <\"p//\"> '/' ;$" expand marks.tpl && roundtrip marks.tpl
     # A CR before a line feed in a string; a "/" and a "*" that a line piece's end keeps apart; a
     # PDF string across a piece's end; paths a "// FILE:LINE" comment cannot hold as they are.
