@@ -224,6 +224,36 @@ void lex(Collector &collector) {
 
 }  // namespace
 
+const char *loss_text(tplex_loss_kind kind) {
+    switch (kind) {
+        case tplex_loss_long_word:
+            return "word longer than 128 characters cut to its first 128";
+        case tplex_loss_long_text:
+            return "string longer than 2499 characters cut to its first 2499";
+        case tplex_loss_nul_byte:
+            return "NUL byte in the line: the rest of the line is not read";
+        case tplex_loss_end_byte:
+            return "byte 0xFF in the line: the lexer reads it as the end of input";
+        case tplex_loss_long_line:
+            return "line longer than 4999 characters read in pieces: a token across a piece's "
+                   "end is split in two";
+        case tplex_loss_big_number:
+            return "number too large for 32 bits: its value is kept modulo 2^32";
+        case tplex_loss_long_number:
+            return "number longer than 128 digits: its text cut to its first 128";
+        case tplex_loss_include_rest:
+            return "the rest of the line after the #include name is not read";
+        case tplex_loss_end_mark:
+            return "byte 0x1A ends the file here: the rest of the file is not read";
+        case tplex_loss_comment_end_byte:
+            return "byte 0xFF in a comment: it ends the comment there, and the rest of the line is "
+                   "read "
+                   "as source";
+        default:
+            return "read error";
+    }
+}
+
 Result run(const std::string &main_path, const Options &options) {
     Result result;
     Collector collector(options, result);
