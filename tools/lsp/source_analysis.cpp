@@ -129,6 +129,9 @@ void SourceAnalysis::run(const std::string &uri, const std::string &path,
         if (options.memory_sources.size() < TPLEX_MEMORY_SOURCES)
             options.memory_sources.emplace(*p, d.text);
     }
+    // The last snapshot goes before the session runs: a large document's
+    // tokens and texts are then held once, not twice.
+    snapshots_.erase(uri);
     Snapshot snapshot{uri, path, session::run(path, options)};
     options.memory_sources.clear();
 

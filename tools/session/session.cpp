@@ -79,9 +79,10 @@ public:
     // After each sc_next_token: the losses since the one before.
     void poll_losses() {
         for (int k = 0; k < tplex_loss_kinds; ++k) {
+            // The count alone first: a place costs 200 bytes to fill.
+            if (tplex_losses(k, nullptr) == losses_[k]) continue;
             tplex_place last{};
             const std::uint32_t seen = tplex_losses(k, &last);
-            if (seen == losses_[k]) continue;
             result_.warnings.push_back(
                 {static_cast<tplex_loss_kind>(k), {last.path, last.line, 0, 0}, seen - losses_[k]});
             losses_[k] = seen;
