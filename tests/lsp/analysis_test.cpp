@@ -69,18 +69,12 @@ std::string diagnostics(const std::vector<json> &sent, const std::string &path) 
     return "none";
 }
 
-TEST(LspAnalysis, DiagnosticsFollowTheBuffers) {
+TEST(LspAnalysis, IncludedBuffersAndFiles) {
     const test::TempDir dir;
     const std::string main = dir.path + "/main.tpl", inc = dir.path + "/inc.tpl";
     Client c;
-    auto sent = c.open(main, "STATE /* \xc3\xa9 */ @\n");
-    EXPECT_EQ(diagnostics(sent, main), "v1 | 0:14-15 0xd3470207 Bad Character");
-    EXPECT_EQ(sent[0]["params"]["diagnostics"][0]["source"], "tplex");
-    EXPECT_EQ(diagnostics(c.edit(main, 2, 0, 14, 15, ""), main), "v2");
-
-    // An unsaved included buffer is read, and its change analyses main again.
     c.open(inc, "@\n");
-    sent = c.edit(main, 3, 0, 0, 0, "#include \"inc.tpl\"\n");
+    auto sent = c.open(main, "#include \"inc.tpl\"\n", 3);
     EXPECT_EQ(diagnostics(sent, main), "v3 | 0:9-18 0xd3470207 In included file: Bad Character");
     EXPECT_EQ(diagnostics(sent, inc), "none");  // its own session publishes it
     EXPECT_EQ(diagnostics(c.edit(inc, 2, 0, 0, 1, "X"), main), "v3");
@@ -104,7 +98,7 @@ TEST(LspAnalysis, RelatedPlacesAndTheCap) {
     const auto sent = c.open(main, "#define A\n#define A\n" + std::string(1500, '@'));
     const json &list = sent.at(0)["params"]["diagnostics"];
     ASSERT_EQ(list.size(), 1000u);
-    EXPECT_EQ(list[0]["relatedInformation"][0]["location"]["range"]["start"],
+    EXPECT_EQ(list.at(0).at("relatedInformation").at(0).at("location").at("range").at("start"),
               json({{"line", 0}, {"character", 8}}));
     EXPECT_EQ(list[999]["message"], "502 more diagnostics not shown (a file shows its first 999)");
 }

@@ -92,30 +92,14 @@ test('lifecycle: end of input, the client process', async () => {
   assert.equal(await s.exited, 1);
 });
 
-test('text sync: versions published, incremental and whole changes, save, close', async () => {
-  const s = start();
-  await s.initialize();
-  await s.notify(rpc.DidOpenTextDocumentNotification.type,
-    { textDocument: { uri, languageId: 'tpl', version: 1, text: 'STATE a;\r\nSTATE b;\n' } });
-  assert.deepEqual((await s.published(1)).diagnostics, []);
-  const range = { start: { line: 1, character: 6 }, end: { line: 1, character: 7 } };
-  await s.notify(rpc.DidChangeTextDocumentNotification.type,
-    { textDocument: { uri, version: 2 }, contentChanges: [{ range, text: 'c' }, { text: 'x' }] });
-  await s.published(2);
-  await s.notify(rpc.DidSaveTextDocumentNotification.type, { textDocument: { uri } });
-  await s.published(2);
-  await s.notify(rpc.DidCloseTextDocumentNotification.type, { textDocument: { uri } });
-  await s.published(undefined);
-  await stop(s);
-});
-
 const span = (line, from, to) => ({ start: { line, character: from }, end: { line, character: to } });
 const short = (d) => `${d.range.start.line}:${d.range.start.character}-${d.range.end.character} ${d.code} ${d.message}`;
 
-test('diagnostics: of the version sent, fixed by an edit, and through an unsaved include', { timeout: 120000 }, async () => {
+test('text sync and diagnostics: of the version sent, fixed by an edit, through an unsaved include',
+  { timeout: 120000 }, async () => {
   const s = start();
   await s.initialize();
-  await s.open('STATE s;\nSTATE /* \u00e9 */ @;\n', 3);
+  await s.open('STATE s;\r\nSTATE /* \u00e9 */ @;\n', 3);
   assert.deepEqual((await s.published(3)).diagnostics.map(short), ['1:14-15 0xd3470207 Bad Character']);
   await s.edit(4, span(1, 14, 15), 'x');
   assert.deepEqual((await s.published(4)).diagnostics, []);
@@ -128,6 +112,13 @@ test('diagnostics: of the version sent, fixed by an edit, and through an unsaved
   await s.edit(2, span(0, 6, 6), '@', inc);  // unsaved: only the editor has it
   assert.deepEqual((await s.published(5)).diagnostics.map(short),
     ['0:9-18 0xd3470207 In included file: Bad Character']);
+  await s.notify(rpc.DidSaveTextDocumentNotification.type, { textDocument: { uri } });
+  await s.published(5);
+  await s.notify(rpc.DidChangeTextDocumentNotification.type,
+    { textDocument: { uri, version: 6 }, contentChanges: [{ range: span(0, 0, 1), text: 'c' }, { text: '@' }] });
+  assert.deepEqual((await s.published(6)).diagnostics.map(short), ['0:0-1 0xd3470207 Bad Character']);
+  await s.notify(rpc.DidCloseTextDocumentNotification.type, { textDocument: { uri } });
+  await s.published(undefined);
   await stop(s);
 });
 

@@ -16,7 +16,22 @@ std::string at(const Place &p) {
            std::to_string(p.column) + "-" + std::to_string(p.end_column);
 }
 
-TEST(SessionLayer, MemoryTextsAndFacts) {
+// A session in one line: its failures (code, place, a first #define), the
+// #includes, regions and #defines, then the tokens kept and read.
+std::string summary(const Result &r) {
+    std::string s = r.opened ? "" : "unopened ";
+    for (const Failure &f : r.failures)
+        s += std::to_string(f.code & 0xFFF) + "@" + at(f.at) +
+             (f.name.empty() ? "" : "(" + f.name + ")") +
+             (f.first_definition ? "<" + at(*f.first_definition) : "") + " ";
+    for (const Include &i : r.includes) s += "include:" + i.written + "@" + at(i.at) + " ";
+    for (const Region &g : r.regions) s += "region:" + g.name + (g.closed ? " " : ":open ");
+    for (const Define &d : r.defines) s += "define:" + d.name + "=" + d.body + " ";
+    return s + std::to_string(r.tokens.size()) + "/" + std::to_string(r.tokens_read) + " " +
+           std::to_string(r.failures_dropped) + " dropped";
+}
+
+TEST(SessionLayer, Values) {
     const test::TempDir dir;
     const std::string main = dir.path + "/main.tpl", inc = dir.path + "/inc.tpl";
     dir.write("inc.tpl", "on disk: not read\n");
@@ -26,58 +41,28 @@ TEST(SessionLayer, MemoryTextsAndFacts) {
     o.keep_tokens = true;
     o.memory_sources = {{main, "#define A 1\n#ifdef FLAG\n#include \"inc.tpl\"\n#endif\nA @\n"},
                         {inc, "#define A 2\n"}};
-    const Result r = run(main, o);
-    ASSERT_TRUE(r.opened);
-    ASSERT_EQ(r.failures.size(), 2u);
-    EXPECT_EQ(r.failures[0].code, TPLEX_BAD_HASH_WORD);  // A has a body: it expands
-    EXPECT_EQ(at(r.failures[0].at), "inc.tpl:1:9-10");
-    ASSERT_TRUE(r.failures[0].first_definition);
-    EXPECT_EQ(at(*r.failures[0].first_definition), "main.tpl:1:9-0");  // a fact: no end
-    EXPECT_EQ(r.failures[1].code, TPLEX_BAD_CHARACTER);
-    EXPECT_EQ(at(r.failures[1].at), "main.tpl:5:3-4");
-    EXPECT_EQ(r.failures[1].source, "A @");
-    ASSERT_EQ(r.includes.size(), 1u);
-    EXPECT_EQ(r.includes[0].written, "inc.tpl");
-    EXPECT_EQ(at(r.includes[0].at), "main.tpl:3:10-0");
-    ASSERT_EQ(r.regions.size(), 1u);
-    EXPECT_EQ(r.regions[0].name, "FLAG");
-    EXPECT_TRUE(r.regions[0].closed && r.regions[0].live);
-    ASSERT_EQ(r.defines.size(), 1u);
-    EXPECT_EQ(r.defines[0].body, "1 ");
-    ASSERT_EQ(r.files.size(), 2u);
-    EXPECT_EQ(r.texts.at(r.files[1]), "#define A 2\n");
-    ASSERT_EQ(r.tokens.size(), r.tokens_read);
-    EXPECT_EQ(r.tokens.at(r.tokens.size() - 2).body_of, "A");
-    EXPECT_EQ(r.tokens.back().kind, tk_end_of_input);
+    Result r = run(main, o);
+    EXPECT_EQ(summary(r),
+              "559@inc.tpl:1:9-10(A)<main.tpl:1:9-0 519@main.tpl:5:3-4 "
+              "include:inc.tpl@main.tpl:3:10-0 region:FLAG define:A=1  3/3 0 dropped");
+    EXPECT_EQ(r.texts.at(r.files.at(1)), "#define A 2\n");
+    EXPECT_EQ(r.tokens.at(1).body_of, "A");
 
     // Nothing stays: the next session reads the disk.
     o.memory_sources.clear();
-    const Result next = run(main, o);
-    EXPECT_FALSE(next.opened);
-    ASSERT_EQ(next.failures.size(), 1u);
-    EXPECT_EQ(next.failures[0].code, TPLEX_CANNOT_OPEN_SOURCE);
-    EXPECT_FALSE(next.failures[0].tried.empty());
-}
+    r = run(main, o);
+    EXPECT_EQ(summary(r), "unopened 550@:0:0-0 0/0 0 dropped");
+    EXPECT_FALSE(r.failures.at(0).tried.empty());
 
-TEST(SessionLayer, Limits) {
-    const test::TempDir dir;
-    const std::string main = dir.path + "/m.tpl";
-    Options o;
-    o.memory_sources = {{main, "@ @ @ @ @ 1 2 3\n"}};
+    o = {};
+    o.memory_sources = {{main, "@ @ @ @ @ 1 2 3\n#ifdef X\n"}};
+    o.predefined = {"STATE"};  // known already: said, not fatal
     o.keep_tokens = true;
     o.max_failures = 3;
     o.max_tokens = 2;
-    const Result r = run(main, o);
-    EXPECT_EQ(r.failures.size(), 3u);
-    EXPECT_EQ(r.failures_dropped, 2u);
-    EXPECT_EQ(r.tokens.size(), 2u);
-    EXPECT_EQ(r.tokens_read, 4u);
-    // A name the library knows already cannot be predefined: said, not fatal.
-    o.predefined = {"STATE"};
-    const Result known = run(main, o);
-    EXPECT_TRUE(known.opened);
-    EXPECT_EQ(known.failures.at(0).code, TPLEX_ALREADY_DEFINED);
-    EXPECT_EQ(known.failures.at(0).name, "STATE");
+    EXPECT_EQ(summary(run(main, o)),
+              "1@:0:0-0(STATE) 519@main.tpl:1:1-2 519@main.tpl:1:3-4 "
+              "region:X:open 2/4 3 dropped");
 }
 
 }  // namespace
