@@ -73,10 +73,11 @@ TEST(LspAnalysis, IncludedBuffersAndFiles) {
     const test::TempDir dir;
     const std::string main = dir.path + "/main.tpl", inc = dir.path + "/inc.tpl";
     Client c;
-    c.open(inc, "@\n");
-    auto sent = c.open(main, "#include \"inc.tpl\"\n", 3);
+    EXPECT_EQ(diagnostics(c.open(main, "#include \"inc.tpl\"\n", 3), main).substr(0, 22),
+              "v3 | 0:9-18 0xd3470226");  // not found, until the editor has it:
+    auto sent = c.open(inc, "@\n");
     EXPECT_EQ(diagnostics(sent, main), "v3 | 0:9-18 0xd3470207 In included file: Bad Character");
-    EXPECT_EQ(diagnostics(sent, inc), "none");  // its own session publishes it
+    EXPECT_EQ(diagnostics(sent, inc), "v1 | 0:0-1 0xd3470207 Bad Character");  // its own session
     EXPECT_EQ(diagnostics(c.edit(inc, 2, 0, 0, 1, "X"), main), "v3");
 
     // Closed, it is read from disk: its failures are published for it too.

@@ -16,9 +16,15 @@ namespace {
 // them, and an included file's count towards the same session.
 constexpr std::size_t max_kept_failures = 5 * max_diagnostics_per_file;
 
+// Whether a session read the file at path, or may now: an #include of a
+// file of that name opened nothing (it may be the document just opened).
 bool reads(const session::Result &result, const std::string &path) {
+    const auto name = [](const std::string &p) { return p.substr(p.find_last_of("/\\") + 1); };
     return std::any_of(result.files.begin(), result.files.end(),
-                       [&](const std::string &f) { return file_path(f) == path; });
+                       [&](const std::string &f) { return file_path(f) == path; }) ||
+           std::any_of(result.includes.begin(), result.includes.end(), [&](const auto &i) {
+               return i.opened.empty() && name(i.written) == name(path);
+           });
 }
 
 }  // namespace
