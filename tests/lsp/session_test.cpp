@@ -74,11 +74,12 @@ TEST(SessionLayer, Values) {
     EXPECT_NE(r.stopped.find("nested too deep"), std::string::npos) << r.stopped;
     RunawayGuard guard(2);
     tplex_token_place body{{"m.tpl", 3}, 5, 6, 1, "B"}, file{{"m.tpl", 4}, 1, 2, 0, ""};
-    EXPECT_TRUE(guard.token(body) && guard.token(body) && guard.token(file) &&
-                guard.token(body) && guard.token(body));
+    EXPECT_TRUE(guard.token(body) && guard.token(body) && guard.token(file) && guard.token(body) &&
+                guard.token(body));
     EXPECT_FALSE(guard.token(body));
-    EXPECT_EQ(guard.why(), "m.tpl:3:5: this use of a name expands to more than 2 tokens (the last "
-                           "from the body of B); stopped");
+    EXPECT_EQ(guard.why(),
+              "m.tpl:3:5: this use of a name expands to more than 2 tokens (the last "
+              "from the body of B); stopped");
 }
 
 }  // namespace

@@ -239,14 +239,13 @@ bool RunawayGuard::token(const tplex_token_place &where) {
     if (++from_bodies_ <= max_tokens_) return true;
     why_ = std::string(where.at.path) + ":" + std::to_string(where.at.line) + ":" +
            std::to_string(where.column) + ": this use of a name expands to more than " +
-           std::to_string(max_tokens_) + " tokens (the last from the body of " +
-           where.body_of + "); stopped";
+           std::to_string(max_tokens_) + " tokens (the last from the body of " + where.body_of +
+           "); stopped";
     return false;
 }
 
 bool RunawayGuard::failure(status_code code) {
-    if (code != TPLEX_TOO_MANY_MACRO_LEVELS || ++nesting_failures_ <= max_failures_)
-        return true;
+    if (code != TPLEX_TOO_MANY_MACRO_LEVELS || ++nesting_failures_ <= max_failures_) return true;
     why_ = "more than " + std::to_string(max_failures_) +
            " uses of names nested too deep (each may cost the lexer half a second); stopped";
     return false;
