@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -128,7 +129,8 @@ inline void copy_exact(char *dst, const unsigned char *src, std::size_t end) {
 // dst: the count copied, and line_ended set when a line feed ended it.
 // Sixteen bytes are searched and copied at once (the block has 16 bytes of
 // slack past its end); nothing is written past the bytes copied.
-std::size_t copy_run(char *dst, const unsigned char *src, std::size_t n, bool &line_ended) {
+TPLEX_HOT_INLINE std::size_t copy_run(char *dst, const unsigned char *src, std::size_t n,
+                                      bool &line_ended) {
 #if TPLEX_SSE2
     const __m128i lf = _mm_set1_epi8('\n');
     const std::size_t whole = n & ~std::size_t{15};
@@ -165,7 +167,7 @@ std::size_t copy_run(char *dst, const unsigned char *src, std::size_t n, bool &l
 // The same translation a byte at a time, for a stream that was not opened
 // by open_source and so has no slot. A 0x1A is pushed back, so every later
 // read stops at it again.
-bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity) {
+TPLEX_NOINLINE bool read_line_unbuffered(std::FILE *file, char *line, std::size_t capacity) {
     std::size_t out = 0;
     while (out < capacity - 1) {
         int c = std::getc(file);
@@ -291,20 +293,15 @@ int close_source(std::FILE *file) {
     return std::fclose(file) != 0 ? 1 : 0;
 }
 
-// A capacity below 2 has no room for a character: nothing is read. As with
-// the C library's line reader, a read that gets no character leaves the line
-// as it was.
-bool read_line(std::FILE *file, char *line, std::size_t capacity) {
-    sources.host.line_facts = 0;
-    if (line == nullptr || capacity < 2 || file == nullptr) return false;
-    stream_state *s = find_slot(file);
-    if (s == nullptr) return read_line_unbuffered(file, line, capacity);
-#ifdef TPLEX_ALLOC_HOOK
-    if (read_fails_now()) s->pos = s->end, s->at_end = s->read_error = true;
-#endif
+namespace {
 
+// read_line for a stream with a slot, from its block, whatever the line
+// holds: several runs, carriage returns, refills, odd bytes, a cut. The
+// first out characters of the line are already in line, taken from the
+// block (a run that ended at a CR, the block's end or the room left).
+TPLEX_NOINLINE bool read_line_from_block(stream_state *s, char *line, std::size_t capacity,
+                                         std::size_t out) {
     const std::size_t limit = capacity - 1;
-    std::size_t out = 0;
     bool line_ended = false;
     // A line may take bytes from two blocks (or more): it is searched for a
     // NUL or a 0xFF when any block it took bytes from holds one.
@@ -316,14 +313,16 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
             odd |= s->unusual & odd_bytes;
             continue;
         }
-        // A run without CR: up to the next CR, the room left or a LF.
-        std::size_t stop = s->pos + (limit - out);
-        if (stop > s->next_cr) stop = s->next_cr;
-        const std::size_t n = copy_run(line + out, s->block + s->pos, stop - s->pos, line_ended);
-        out += n;
-        s->pos += n;
-        if (line_ended || out == limit || s->pos != s->next_cr || s->pos == s->end) continue;
-
+        if (s->pos != s->next_cr) {
+            // A run without CR: up to the next CR, the room left or a LF.
+            std::size_t stop = s->pos + (limit - out);
+            if (stop > s->next_cr) stop = s->next_cr;
+            const std::size_t n =
+                copy_run(line + out, s->block + s->pos, stop - s->pos, line_ended);
+            out += n;
+            s->pos += n;
+            continue;
+        }
         // A CR: CR LF arrives as LF, a CR before anything else as CR.
         if (s->pos + 1 == s->end && !s->at_end) {
             refill(*s);  // its successor is in the next block
@@ -356,6 +355,46 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
         s->unusual = static_cast<unsigned char>((s->unusual & ~after_cut) | (cut ? after_cut : 0u));
     }
     return true;
+}
+
+}  // namespace
+
+// A capacity below 2 has no room for a character: nothing is read. As with
+// the C library's line reader, a read that gets no character leaves the line
+// as it was.
+//
+// Most lines are one run of the stream used last: no carriage return before
+// their line feed, no odd byte in the block, room in the buffer, and the
+// block not ending first. Such a line is copied here, in a function that
+// costs little to enter; any other goes on in read_line_from_block from
+// where its first run stopped.
+bool read_line(std::FILE *file, char *line, std::size_t capacity) {
+    sources.host.line_facts = 0;
+    if (line == nullptr || capacity < 2 || file == nullptr) return false;
+    stream_state *s = &sources.host.slots[sources.host.last_used];
+    if (s->file != file) {
+        s = find_slot(file);
+        if (s == nullptr) return read_line_unbuffered(file, line, capacity);
+    }
+#ifdef TPLEX_ALLOC_HOOK
+    if (read_fails_now()) {
+        s->pos = s->end, s->at_end = s->read_error = true;
+        return read_line_from_block(s, line, capacity, 0);  // next_cr may now lie before pos
+    }
+#endif
+    if (s->unusual == 0) {
+        // next_cr is the block's end when it holds no carriage return.
+        const std::size_t run = std::min(s->next_cr - s->pos, capacity - 1);
+        bool line_ended = false;
+        const std::size_t n = copy_run(line, s->block + s->pos, run, line_ended);
+        s->pos += n;
+        if (line_ended) {
+            line[n] = '\0';
+            return true;
+        }
+        return read_line_from_block(s, line, capacity, n);
+    }
+    return read_line_from_block(s, line, capacity, 0);
 }
 
 }  // namespace tplex::platform
