@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "lsp/features/sources.h"
+#include "lsp/features/requests.h"
 
 namespace tplex::lsp {
 namespace {
@@ -126,6 +126,21 @@ TEST_F(Fixture, Hover) {
     EXPECT_EQ(place(ask_at("textDocument/hover", 7, 14)["range"]), "7:13");
 }
 
+TEST(LspFeatureText, Expansion) {
+    session::Result r;
+    for (const auto &[name, body] : {std::pair{"A", "B B "},
+                                     {"B", "C 1 "},
+                                     {"C", "\"c \"\"b\"\" \" "},
+                                     {"D", "D D "},
+                                     {"E", "'a' <\"e\"> "}})
+        r.defines.push_back({name, {}, body, true});
+    EXPECT_EQ(features::expansion(r, "A "),
+              R"("c ""b"" " 1 "c ""b"" " 1)");  // B in a string is no name
+    EXPECT_EQ(features::expansion(r, "E e"), R"('a' <"e"> 'a' <"e">)");
+    const std::string d = features::expansion(r, "D");  // doubles each level: cut
+    EXPECT_EQ(d.size(), 4004u);
+}
+
 TEST_F(Fixture, Outline) {
     std::string names;
     const std::function<void(const json &)> walk = [&](const json &symbols) {
@@ -146,6 +161,8 @@ TEST_F(Fixture, Outline) {
     EXPECT_EQ(inactive_regions(snap, docs).dump(),
               R"({"regions":[{"end":{"character":13,"line":4},"start":{"character":0,"line":4}}],)"
               R"("textDocument":{"uri":"file:///w/main.tpl"}})");
+    snap.result.regions[0].live = true;
+    EXPECT_EQ(inactive_regions(snap, docs)["regions"], json::array());
 }
 
 TEST_F(Fixture, References) {
@@ -238,6 +255,9 @@ TEST_F(Fixture, Params) {
     expect("textDocument/hover", {{"position", {{"line", -5}, {"character", 1}}}}, false, "null");
     const auto bad = answer_feature("textDocument/hover", json::array(), &snap, docs);
     EXPECT_EQ(bad->error, invalid_params);
+    const json other = {{"textDocument", {{"uri", "file:///w/other.tpl"}}}};  // not the snapshot's
+    EXPECT_EQ(answer_feature("textDocument/foldingRange", other, &snap, docs)->result,
+              json::array());
 }
 
 }  // namespace

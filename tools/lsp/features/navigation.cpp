@@ -171,7 +171,7 @@ std::vector<Mention> mentions(Sources &sources, const std::string &name) {
 std::string expansion(const session::Result &result, const std::string &body) {
     std::string out;
     expand(result, body, 0, out);
-    return trimmed(out.size() > max_expansion ? out.substr(0, max_expansion) + " ..." : out);
+    return out.size() >= max_expansion ? out.substr(0, max_expansion) + " ..." : trimmed(out);
 }
 
 json definition(Sources &sources, Position at) {
