@@ -29,6 +29,7 @@ const std::string text =
 const std::string main_path = "/w/main.tpl", main_uri = "file:///w/main.tpl";
 const std::string defs = "/w/inc\\defs.tpl";
 
+// The library's facts have no end column; a token's place has one.
 Place at(std::uint32_t line, std::uint32_t column, std::uint32_t end,
          const std::string &path = main_path) {
     return {path, line, column, end};
@@ -38,12 +39,12 @@ Snapshot snapshot() {
     session::Result r;
     r.opened = true;
     r.texts = {{main_path, text}, {defs, "#define INNER 1\n"}};
-    r.defines = {{"TWICE", at(1, 9, 14), "LATER LATER ", true},
-                 {"LATER", at(2, 9, 14), "10 ", true},
-                 {"INNER", at(1, 9, 14, defs), "1 ", true},
-                 {"DBG", at(5, 9, 12), "", false}};
-    r.includes = {{at(3, 10, 20), "defs.tpl", defs, 0}};
-    r.regions = {{at(4, 8, 13), at(6, 1, 7), "DEBUG", hw_ifdef, false, false}};
+    r.defines = {{"TWICE", at(1, 9, 0), "LATER LATER ", true},
+                 {"LATER", at(2, 9, 0), "10 ", true},
+                 {"INNER", at(1, 9, 0, defs), "1 ", true},
+                 {"DBG", at(5, 9, 0), "", false}};
+    r.includes = {{at(3, 10, 0), "defs.tpl", defs, 0}};
+    r.regions = {{at(4, 8, 0), at(6, 1, 0), "DEBUG", hw_ifdef, false, false}};
     for (int i = 0; i < 2; ++i) r.tokens.push_back({tk_number, 10, "10", at(8, 15, 20), "LATER"});
     r.tokens.push_back({tk_new_identifier, 0, "X", at(8, 21, 22), ""});
     r.tokens.push_back({tk_number, 10, "10", at(8, 23, 28), "LATER"});

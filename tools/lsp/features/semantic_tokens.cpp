@@ -55,8 +55,7 @@ std::vector<Entry> entries(Sources &sources) {
     const auto add = [&](const session::Place &at, Type type, unsigned modifiers) {
         if (!sources.in_document(at)) return;
         const std::size_t begin = doc.offset(at.line, at.column);
-        const std::size_t end =
-            doc.offset(at.line, at.end_column > at.column ? at.end_column : UINT32_MAX);
+        const std::size_t end = doc.token_end(at);
         if (end > begin) out.push_back({begin, end, type, modifiers});
     };
     for (const session::Token &t : result.tokens) {

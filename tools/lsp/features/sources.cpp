@@ -51,12 +51,21 @@ json range_of(Position start, Position end) {
             {"end", {{"line", end.line}, {"character", end.character}}}};
 }
 
+std::size_t FileText::token_end(const session::Place &place) const {
+    const std::size_t start = offset(place.line, place.column);
+    if (place.end_column > place.column) return offset(place.line, place.end_column);
+    const char c = start < text_.size() ? text_[start] : '\n';
+    if (c == '"' || c == '\'' || (c == '<' && text_.substr(start, 2) == "<\""))
+        return literal_end(text_, start);
+    std::size_t end = start;
+    while (end < text_.size() && is_word_char(text_[end])) ++end;
+    return end > start ? end : offset(place.line, UINT32_MAX);
+}
+
 json FileText::range(const session::Place &place) const {
     if (place.line == 0) return range_of({}, {});
     const std::size_t start = offset(place.line, place.column);
-    const std::size_t end = place.end_column > place.column ? offset(place.line, place.end_column)
-                                                            : offset(place.line, UINT32_MAX);
-    return range_of(position(start), position(std::max(start, end)));
+    return range_of(position(start), position(std::max(start, token_end(place))));
 }
 
 json FileText::lines_range(std::uint32_t first_line, std::uint32_t last_line) const {

@@ -36,8 +36,11 @@ public:
     Position position(std::uint32_t line, std::uint32_t column) const {
         return position(offset(line, column));
     }
-    // A place's token: from its column to its end column, or to the end of
-    // its first line when it ends on a later one (or has no end column).
+    // Where a place's token ends: at its end column, or, for a place with
+    // none (the library's facts, a token that ends on a later line), where
+    // the literal or the word that starts there ends (else its line's end).
+    std::size_t token_end(const session::Place &place) const;
+    // A place's token, from its column to token_end.
     json range(const session::Place &place) const;
     // Whole protocol lines: from the start of one to the end of another.
     json lines_range(std::uint32_t first_line, std::uint32_t last_line) const;
