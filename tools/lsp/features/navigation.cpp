@@ -89,6 +89,8 @@ std::string trimmed(std::string s) {
 std::string delivered_at(Sources &sources, LibraryPlace place) {
     std::string out;
     for (const session::Token &t : sources.result().tokens) {
+        // The document's tokens come in its order: one past the line ends the search.
+        if (t.at.line > place.line && sources.in_document(t.at)) break;
         if (t.body_of.empty() || t.at.line != place.line || t.at.column != place.column ||
             !sources.in_document(t.at))
             continue;
