@@ -37,20 +37,20 @@ struct Place {
 struct Token {
     std::uint16_t kind = 0;
     std::int32_t value = 0;
-    std::string text;      // tplex_spell_token's spelling
+    std::string text;  // tplex_spell_token's spelling
     Place at;
-    std::string body_of;   // empty for a token read from a file
+    std::string body_of;  // empty for a token read from a file
 };
 
 // A failure with all the library says of it (tplex_diagnose).
 struct Failure {
     status_code code = 0;
-    std::string message;   // the catalogue's text for the code
+    std::string message;  // the catalogue's text for the code
     Place at;
-    std::string source;    // the line the library read there, without its line feed
+    std::string source;               // the line the library read there, without its line feed
     std::uint32_t source_column = 1;  // the column of source's first byte
-    int directive = -1;    // the hash word of the directive that failed, -1 when none
-    std::string name;      // the name it concerns, as written
+    int directive = -1;               // the hash word of the directive that failed, -1 when none
+    std::string name;                 // the name it concerns, as written
     std::optional<Place> first_definition;  // a name defined again: its first #define
     struct Try {
         std::string path;
@@ -67,10 +67,10 @@ struct Warning {
 };
 
 struct Define {
-    std::string name;   // upper case, as the dictionary holds it
-    Place at;           // the name in its #define
-    std::string body;   // spelled token by token
-    bool live = true;   // false: in a switched-off region, it defined nothing
+    std::string name;  // upper case, as the dictionary holds it
+    Place at;          // the name in its #define
+    std::string body;  // spelled token by token
+    bool live = true;  // false: in a switched-off region, it defined nothing
 };
 
 struct Include {
@@ -84,9 +84,9 @@ struct Region {
     Place opened;                 // the name its #ifdef or #ifndef tests
     std::optional<Place> closed;  // its #endif; none while open at the end
     std::string name;
-    int directive = -1;           // the hash word that opened it
-    bool live = true;             // its tokens were delivered
-    bool in_dead = false;         // it stands in a switched-off region
+    int directive = -1;    // the hash word that opened it
+    bool live = true;      // its tokens were delivered
+    bool in_dead = false;  // it stands in a switched-off region
 };
 
 struct Options {
@@ -101,9 +101,9 @@ struct Options {
 };
 
 struct Result {
-    bool opened = false;           // false: the main file could not be read (see failures)
+    bool opened = false;  // false: the main file could not be read (see failures)
     std::vector<Token> tokens;
-    std::size_t tokens_read = 0;   // all of them, kept or not
+    std::size_t tokens_read = 0;  // all of them, kept or not
     std::vector<Failure> failures;
     std::size_t failures_dropped = 0;
     std::vector<Warning> warnings;
