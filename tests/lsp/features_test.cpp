@@ -217,6 +217,7 @@ TEST_F(Fixture, Completion) {
     expect(7, 26, "115 keywords TWICE LATER INNER ");  // not DBG: switched off
     expect(1, 0, "115 keywords TWICE ");               // LATER is defined after the cursor
     expect(3, 3, "define endif ifdef ifndef include ");
+    expect(6, 1, "");  // after the "/" of a comment
 
     // File names after #include ": the document's folder and the include
     // folders the session searched, below the folder typed.

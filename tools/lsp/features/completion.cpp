@@ -149,6 +149,10 @@ json completion(std::string_view text, const LineIndex &lines, Encoding encoding
         return file_items(*typed, folders,
                           range_of(position_at(text, lines, name_start, encoding), at));
     }
+    // Right after a quote or a slash (typed as a trigger character outside
+    // an #include) there is no word to complete.
+    if (!before.empty() && (before.back() == '"' || before.back() == '/'))
+        return list(json::array());
     std::size_t word = before.size();
     while (word > 0 && is_word_char(before[word - 1])) --word;
     if (word > 0 && before[word - 1] == '#') return hash_word_items();

@@ -1,6 +1,7 @@
 // Definition, document links, hover, references and highlights: what stands
 // at a position (an #include line, or a name), and where the library saw it.
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <tuple>
 #include <vector>
