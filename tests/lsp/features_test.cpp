@@ -146,7 +146,8 @@ TEST_F(Fixture, Outline) {
     std::string names;
     const std::function<void(const json &)> walk = [&](const json &symbols) {
         for (const json &s : symbols) {
-            names += s["name"].get<std::string>() + " ";
+            names += s["name"].get<std::string>() +
+                     (s["detail"] == "" ? " " : "=" + s["detail"].get<std::string>() + " ");
             if (s.contains("children")) {
                 names += "( ";
                 walk(s["children"]);
@@ -155,7 +156,9 @@ TEST_F(Fixture, Outline) {
         }
     };
     walk(ask("textDocument/documentSymbol", json::object()));
-    EXPECT_EQ(names, "TWICE LATER #include defs.tpl #ifdef DEBUG ( DBG ) ");
+    EXPECT_EQ(names,
+              "TWICE=LATER LATER LATER=10 #include defs.tpl=/w/inc/defs.tpl "
+              "#ifdef DEBUG=switched off ( DBG=switched off ) ");
     EXPECT_EQ(ask("textDocument/foldingRange", json::object()).dump(),
               R"([{"endLine":4,"kind":"region","startLine":3},)"
               R"({"endLine":7,"kind":"comment","startLine":6}])");

@@ -39,7 +39,10 @@ std::pair<std::size_t, std::size_t> region_span(Sources &sources, const session:
     return {doc.offset(r.opened.line, 1), std::max(end, doc.offset(r.opened.line, UINT32_MAX))};
 }
 
-std::string shortened(const std::string &text) {
+// A body as a symbol's detail: without the blank after its last token, and
+// cut to what an outline shows.
+std::string shortened(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
     constexpr std::size_t shown = 80;
     return text.size() <= shown ? text : text.substr(0, shown) + " ...";
 }
