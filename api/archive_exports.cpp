@@ -125,14 +125,13 @@ status_code tplex_frame_position(int32_t depth, uint32_t *line, uint32_t *column
 static_assert(tplex::opened_files_max == TPLEX_OPENED_FILES, "the public list size");
 
 uint32_t tplex_files_opened(uint32_t *unlisted) {
-    if (unlisted != nullptr) *unlisted = tplex::sources.opened_unlisted;
-    return tplex::sources.opened_count;
+    return tplex::files_listed(unlisted);
 }
 
 status_code tplex_opened_file(uint32_t number, tplex_place *out) {
-    if (out == nullptr || number == 0 || number > tplex::sources.opened_count)
+    if (out == nullptr || number == 0 || number > tplex::files_listed(nullptr))
         return TPLEX_GENERAL_FAILURE;
-    std::memcpy(out->path, tplex::sources.opened_files[number - 1], sizeof out->path);
+    std::memcpy(out->path, tplex::opened_path(number), sizeof out->path);
     out->line = 0;
     return TPLEX_OK;
 }

@@ -18,7 +18,7 @@ TPLEX_API status_code TPLEX_CALL sc_lex_init(void) {
 }
 
 TPLEX_API status_code TPLEX_CALL sc_lex_init_file(const char *name) {
-    return tplex::enter_source_file(name);
+    return tplex::enter_caller_source_file(name);
 }
 
 TPLEX_API status_code TPLEX_CALL sc_lex_setup(token_record **token, source_frame **frames,
@@ -26,10 +26,10 @@ TPLEX_API status_code TPLEX_CALL sc_lex_setup(token_record **token, source_frame
                                               reserved_word_record **reserved_words,
                                               uint8_t **declare_enabled) {
     if (token != nullptr) *token = &tplex::current_token;
-    if (frames != nullptr) *frames = tplex::sources.frames;
-    if (depth != nullptr) *depth = &tplex::sources.depth;
-    if (reserved_words != nullptr) *reserved_words = tplex::dictionary.reserved_words.data();
-    if (declare_enabled != nullptr) *declare_enabled = &tplex::declarations.enabled;
+    if (frames != nullptr) *frames = tplex::source_frames();
+    if (depth != nullptr) *depth = tplex::source_depth_address();
+    if (reserved_words != nullptr) *reserved_words = tplex::reserved_word_records();
+    if (declare_enabled != nullptr) *declare_enabled = tplex::declare_switch_address();
     return 0;
 }
 
@@ -54,7 +54,7 @@ TPLEX_API void TPLEX_CALL back_token(void) {
 }
 
 TPLEX_API status_code TPLEX_CALL open_source_file(const char *name) {
-    return tplex::enter_source_file(name);
+    return tplex::enter_caller_source_file(name);
 }
 
 TPLEX_API status_code TPLEX_CALL rewind_input(void) {

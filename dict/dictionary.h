@@ -121,6 +121,15 @@ extern TPLEX_INTERNAL dictionary_state dictionary;
 inline bool dict_ready() {
     return dictionary.slots != nullptr;
 }
+// The entry in a slot (0 to dict_slot_count - 1), null when it is free; the
+// dictionary must exist.
+inline const dict_entry *dict_entry_at(int slot) {
+    return dictionary.slots[slot];
+}
+// The reserved-word table the parser holds by address (sc_lex_setup).
+inline reserved_word_record *reserved_word_records() {
+    return dictionary.reserved_words.data();
+}
 
 inline std::uint64_t dict_word_at(const char *p) {
     std::uint64_t w;

@@ -68,12 +68,11 @@ static_assert(sizeof heading - 1 + longest_message() + sizeof "\nFile:     Line:
               "a diagnostic fits TPLEX_DIAGNOSTIC_SIZE");
 constexpr const char *unlisted_sentence = "Unspecified error. The Parser is now very confused.";
 
-// The frame whose position a diagnostic shows: the current one, or frame 0
-// when the depth is out of range. Null before the stack exists.
+// The frame whose position a diagnostic shows: the current one; null when
+// no file is open (the position is then shown empty, at line 0, as frame 0,
+// which never holds a file, would show it).
 const source_frame *reported_frame() {
-    if (sources.frames == nullptr) return nullptr;
-    const int depth = sources.depth >= 0 && sources.depth < source_frame_count ? sources.depth : 0;
-    return &sources.frames[depth];
+    return current_source_frame();
 }
 
 }  // namespace
@@ -123,6 +122,7 @@ status_code diagnose(status_code code, tplex_diagnostic *out) {
     out->body_of[0] = out->name[0] = '\0';
     out->first_definition = tplex_token_place{};
     out->tried_count = 0;
+    out->written[0] = '\0';
     const char *text = status_text(code);
     if (text != nullptr)
         copy_text(out->message, sizeof out->message, text);
@@ -143,9 +143,9 @@ status_code diagnose(status_code code, tplex_diagnostic *out) {
 }
 
 status_code frame_position(std::int32_t depth, std::uint32_t *line, std::uint32_t *column) {
-    if (sources.frames == nullptr || depth < 1 || depth >= source_frame_count)
+    if (source_frames() == nullptr || depth < 1 || depth >= source_frame_count)
         return TPLEX_GENERAL_FAILURE;
-    const source_frame &frame = sources.frames[depth];
+    const source_frame &frame = source_frame_at(depth);
     const true_position at = frame_true_position(frame, frame.read_pos);
     if (line != nullptr) *line = at.line;
     if (column != nullptr) *column = at.column;

@@ -66,7 +66,7 @@ void note_span_opened(open_span &c, bool in_body) {
     c.counted = false;
     // A span inside a pending body has no line of a file.
     const source_frame *f = in_body ? nullptr : current_source_frame();
-    c.depth = f != nullptr ? sources.depth : std::int16_t{0};
+    c.depth = f != nullptr ? source_depth() : std::int16_t{0};
     c.line = f != nullptr ? frame_true_position(*f, 0).line : 0u;
 }
 
@@ -75,7 +75,7 @@ void note_span_at_file_end(open_span &c, const source_frame &f) {
     c.counted = true;
     ++c.past_end;
     copy_place(c.ended, f);
-    const bool began_here = c.depth >= 1 && &sources.frames[c.depth] == &f;
+    const bool began_here = c.depth >= 1 && &source_frame_at(c.depth) == &f;
     c.opened_line = began_here ? c.line : 0u;
 }
 
@@ -99,7 +99,7 @@ void note_string_opened(bool in_body) {
 void note_file_end(const source_frame &f) {
     note_span_at_file_end(scanning.facts.comment, f);
     // A string open at the end of the main file fails (no file goes on).
-    if (sources.depth > 1) note_span_at_file_end(scanning.facts.string, f);
+    if (source_depth() > 1) note_span_at_file_end(scanning.facts.string, f);
 }
 
 namespace {
@@ -112,6 +112,7 @@ void start_concern() {
     c.name[0] = '\0';
     c.first_definition = 0;
     c.tried_count = 0;
+    c.written[0] = '\0';
 }
 
 }  // namespace
@@ -137,6 +138,20 @@ void note_concern_open_failed() {
     std::memcpy(c.tried, t.tried, sizeof c.tried[0] * t.count);
 }
 
+void note_concern_written(const unsigned char *start) {
+    start_concern();
+    char *out = scanning.facts.concern.written;
+    std::size_t n = 0;
+    // strchr finds the NUL too. A null start (one no longer held) is never
+    // that of a name, which stands on one line.
+    while (start != nullptr && n < TPLEX_PATH_SIZE - 1 &&
+           std::strchr(" \t;\r\n", start[n]) == nullptr) {
+        out[n] = static_cast<char>(start[n]);
+        ++n;
+    }
+    out[n] = '\0';
+}
+
 void note_concern_directive(std::int32_t word) {
     start_concern();
     scanning.facts.concern.directive = word;
@@ -149,6 +164,7 @@ void settle_concern() {
         c.name[0] = '\0';
         c.first_definition = 0;
         c.tried_count = 0;
+        c.written[0] = '\0';
     }
     c.noted = false;
 }

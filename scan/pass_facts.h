@@ -51,6 +51,9 @@ void note_include_line_rest(const source_frame &includer);
 void note_concern_name(const char *name);
 void note_concern_redefined(std::uint16_t slot);
 void note_concern_open_failed();
+// An #include name that was no string failed to open: as written from start,
+// up to the next blank, ';' or the end of its line or body.
+void note_concern_written(const unsigned char *start);
 void note_concern_directive(std::int32_t word);
 // A failure is delivered: what was noted for it is kept, anything else
 // (noted for a failure that was not delivered) is cleared.

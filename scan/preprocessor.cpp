@@ -42,7 +42,8 @@ status_code do_include() {
     char name[text_size];
     copy_text(name, text_size, current_token.text);
     const status_code opened = enter_source_file(name);
-    if (opened > 1) note_include_line_rest(sources.frames[opened - 1]);
+    if (opened < 0 && r != tk_string) note_concern_written(name_start);
+    if (opened > 1) note_include_line_rest(source_frame_at(opened - 1));
     if (fact_list().keep) note_include(place_of(name_start).at, opened >= 0 ? opened : 0, opened);
     return opened;
 }

@@ -21,7 +21,7 @@ void store_position() {
                 static_cast<std::uint32_t>(scanning.reader.cursor - scanning.reader.from.base);
             break;
         case cursor_owner::file:
-            sources.frames[scanning.reader.from.index].read_pos =
+            source_frame_at(scanning.reader.from.index).read_pos =
                 static_cast<std::uint16_t>(scanning.reader.cursor - scanning.reader.from.base);
             break;
         case cursor_owner::none:
@@ -42,10 +42,22 @@ void point_cursor(cursor_owner owner, int index, const char *base, std::uint32_t
     scanning.reader.cursor = scanning.reader.from.base + pos;
     if (owner == cursor_owner::file) {
         scanning.reader.line = scanning.reader.from.base;
-        scanning.reader.line_pos = &sources.frames[index].read_pos;
+        // The frame's read position is written through this address, kept
+        // while the cursor reads its line: reader_store, on the path of
+        // every token, then stores without a test of whose the cursor is
+        // (a body's position goes to the spare) and without finding the
+        // frame again.
+        scanning.reader.line_pos = &source_frame_at(index).read_pos;
     } else {
         scanning.reader.line_pos = &scanning.reader.spare_line_pos;
     }
+}
+
+// No token read yet: no place. (A start left from an earlier session would
+// point into frames since released.)
+void forget_token() {
+    scanning.reader.token_start = nullptr;
+    scanning.reader.spilled = file_place{};
 }
 
 // Reads the next line of the current file's frame f. A read error that ends
@@ -60,20 +72,20 @@ bool next_line_of(source_frame &f) {
 
 // The frame whose line buffer holds p, or -1.
 int frame_holding(const unsigned char *p) {
-    if (sources.frames == nullptr) return -1;
-    const auto *first = reinterpret_cast<const unsigned char *>(sources.frames);
+    if (source_frames() == nullptr) return -1;
+    const auto *first = reinterpret_cast<const unsigned char *>(source_frames());
     const std::less<const unsigned char *> before;
     if (before(p, first) || !before(p, first + sizeof(source_frame) * source_frame_count))
         return -1;
     const auto d = static_cast<int>(static_cast<std::size_t>(p - first) / sizeof(source_frame));
-    const auto *line = reinterpret_cast<const unsigned char *>(sources.frames[d].line_text);
+    const auto *line = reinterpret_cast<const unsigned char *>(source_frame_at(d).line_text);
     return before(p, line) || !before(p, line + line_size) ? -1 : d;
 }
 
 // The place of p in frame d's current line, and the column of end, when it
 // is in that line after p (else 0).
 file_place line_place(int d, const unsigned char *p, const unsigned char *end) {
-    const source_frame &f = sources.frames[d];
+    const source_frame &f = source_frame_at(d);
     const auto *line = reinterpret_cast<const unsigned char *>(f.line_text);
     const true_position at = frame_true_position(f, static_cast<std::uint32_t>(p - line));
     const std::less<const unsigned char *> before;
@@ -113,6 +125,7 @@ status_code reader_create() {
 
 void reader_destroy() {
     drop_cursor();
+    forget_token();
     mem_free(scanning.reader.macros);
     scanning.reader.macros = nullptr;
     scanning.reader.macro_depth = 0;
@@ -124,6 +137,11 @@ void reader_sync() {
     drop_cursor();
 }
 
+void reader_reset() {
+    drop_macros();
+    forget_token();
+}
+
 void drop_macros() {
     reader_sync();
     scanning.reader.macro_depth = 0;
@@ -132,7 +150,7 @@ void drop_macros() {
 
 bool next_file_line() {
     if (!cursor_reads_file()) return false;
-    source_frame &f = sources.frames[scanning.reader.from.index];
+    source_frame &f = source_frame_at(scanning.reader.from.index);
     if (!next_line_of(f)) return false;
     f.read_pos = 0;
     if (f.line_text[0] != '\0') {
@@ -186,7 +204,7 @@ std::uint8_t read_char_slow() {
     const std::uint8_t c = line_char(*f);
     if (c == 0) return 0;  // a line that starts with a NUL byte
     ++f->read_pos;
-    point_cursor(cursor_owner::file, sources.depth, f->line_text, f->read_pos);
+    point_cursor(cursor_owner::file, source_depth(), f->line_text, f->read_pos);
     return c;
 }
 
@@ -241,10 +259,10 @@ token_place_of place_of(const unsigned char *p) {
     }
     const int d = frame_holding(p);
     if (d < 1) return {file_place{}, nullptr};
-    const source_frame &f = sources.frames[d];
+    const source_frame &f = source_frame_at(d);
     // The token ends where the cursor stands, or where its frame's position was stored.
     const unsigned char *end =
-        cursor_reads_file() || d != sources.depth
+        cursor_reads_file() || d != source_depth()
             ? scanning.reader.cursor
             : reinterpret_cast<const unsigned char *>(f.line_text) + f.read_pos;
     return {line_place(d, p, end), nullptr};
@@ -257,10 +275,16 @@ status_code enter_source_file(const char *name) {
     return r;
 }
 
+status_code enter_caller_source_file(const char *name) {
+    const status_code r = enter_source_file(name);
+    settle_concern();
+    return r;
+}
+
 void token_where(tplex_token_place &out) {
     const token_place_of p = token_place();
-    const bool placed = p.at.depth >= 1 && sources.frames != nullptr;
-    copy_text(out.at.path, sizeof out.at.path, placed ? sources.frames[p.at.depth].path : "");
+    const bool placed = p.at.depth >= 1 && source_frames() != nullptr;
+    copy_text(out.at.path, sizeof out.at.path, placed ? source_frame_at(p.at.depth).path : "");
     out.at.line = placed ? p.at.line : 0;
     out.column = placed ? p.at.column : 0;
     out.end_column = placed ? p.at.end_column : 0;
@@ -311,8 +335,8 @@ status_code region_at(std::uint32_t number, tplex_region_fact &out) {
 
 void place_failure(tplex_diagnostic &out) {
     const token_place_of p = token_place();
-    if (p.at.depth >= 1 && sources.frames != nullptr) {
-        const source_frame &f = sources.frames[p.at.depth];
+    if (p.at.depth >= 1 && source_frames() != nullptr) {
+        const source_frame &f = source_frame_at(p.at.depth);
         copy_text(out.path, sizeof out.path, f.path);
         out.line = p.at.line;
         out.column = p.at.column;
@@ -342,6 +366,7 @@ void place_failure(tplex_diagnostic &out) {
     }
     out.tried_count = c.tried_count;
     std::memcpy(out.tried, c.tried, sizeof out.tried[0] * c.tried_count);
+    copy_text(out.written, sizeof out.written, c.written);
 }
 
 status_code close_sources() {

@@ -133,13 +133,20 @@ status_code push_macro(const char *body);
 // source: store the read position into its frame and derive it again from
 // the stacks on the next read.
 void reader_sync();
-// Abandons every pending body: reading goes on in the current file. This
-// is also the character source's reset.
+// Abandons every pending body: reading goes on in the current file.
 void drop_macros();
+// The character source as a fresh pass finds it: no body pending, and no
+// token read yet, so no place (tplex_token_where) until the first.
+void reader_reset();
 
 // The source stack's open and close, with the cursor stored first and
 // derived again afterwards: what every reader above calls.
 status_code enter_source_file(const char *name);
+// enter_source_file for a caller outside the scanner (the main file, the
+// parser's open_source_file, rewind_input): no token delivers its result, so
+// what a failure concerns (the paths tried) is the record's at once, and a
+// success leaves the record concerning nothing.
+status_code enter_caller_source_file(const char *name);
 status_code close_sources();
 
 // A read error ended the current file: its failure, once. The catalogue

@@ -125,6 +125,7 @@ struct failure_concern {
     std::int32_t first_definition;  // index in defines + 1, 0 for none
     std::uint32_t tried_count;      // paths an #include tried
     tplex_open_try tried[TPLEX_OPEN_TRIES];
+    char written[TPLEX_PATH_SIZE];  // an unquoted #include name as written
 };
 
 // A place kept in a list: the file's number among the opened files (0: not

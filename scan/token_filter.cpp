@@ -219,7 +219,7 @@ namespace {
 std::uint64_t file_position() {
     const source_frame *f = current_source_frame();
     if (f == nullptr) return 0;
-    return std::uint64_t{f->line_no} << 21 | std::uint64_t(sources.depth) << 16 | f->read_pos;
+    return std::uint64_t{f->line_no} << 21 | std::uint64_t(source_depth()) << 16 | f->read_pos;
 }
 
 // The steps of one call that deliver nothing while bodies are pending (a

@@ -99,7 +99,7 @@ std::int32_t undeclared_names(char (*names)[TPLEX_NAME_SIZE], std::int32_t capac
     if (!dict_ready()) return 0;
     std::int32_t count = 0;
     for (int s = 0; s < dict_slot_count; ++s) {
-        const dict_entry *e = dictionary.slots[s];
+        const dict_entry *e = dict_entry_at(s);
         if (e == nullptr || e->kind != tk_undeclared) continue;
         if (names != nullptr && count < capacity) copy_text(names[count], TPLEX_NAME_SIZE, e->name);
         ++count;
@@ -111,7 +111,7 @@ status_code report_undeclared() {
     if (!dict_ready()) return 0;
     std::uint16_t count = 0;
     for (int s = 0; s < dict_slot_count; ++s) {
-        const dict_entry *e = dictionary.slots[s];
+        const dict_entry *e = dict_entry_at(s);
         if (e != nullptr && e->kind == tk_undeclared) {
             std::printf("\nUndeclared Identifier: %s", e->name);
             ++count;

@@ -23,6 +23,10 @@ struct declarations_state {
 };
 extern TPLEX_INTERNAL declarations_state declarations;
 
+// The switch's address, which the parser holds (sc_lex_setup).
+inline std::uint8_t *declare_switch_address() {
+    return &declarations.enabled;
+}
 // The counters to their start (a further pass); the switch is the parser's.
 void declarations_reset();
 // The counters to their start and the switch on (a fresh start).

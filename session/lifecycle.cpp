@@ -17,7 +17,7 @@ namespace {
 
 // Every counter, depth and flag that a further pass starts again from.
 void reset_counters() {
-    drop_macros();
+    reader_reset();
     source_stack_reset();
     declarations_reset();
     regions_reset();
@@ -69,12 +69,12 @@ void lex_reset() {
 // The main file is reopened under the path it was opened with, which, with
 // the include directories gone, reaches the same file.
 status_code start_next_pass() {
-    if (sources.frames == nullptr) return TPLEX_NOT_INITIALISED;
+    if (source_frames() == nullptr) return TPLEX_NOT_INITIALISED;
     lex_reset();
     char main_path[path_size];
-    copy_text(main_path, sizeof main_path, sources.frames[1].path);
+    copy_text(main_path, sizeof main_path, source_frame_at(1).path);
     close_sources();
-    return enter_source_file(main_path);
+    return enter_caller_source_file(main_path);
 }
 
 }  // namespace tplex

@@ -232,6 +232,11 @@ std::uint16_t opened_number(int depth) {
     return depth >= 1 && depth < source_frame_count ? sources.frame_opened[depth] : 0;
 }
 
+std::uint32_t files_listed(std::uint32_t *unlisted) {
+    if (unlisted != nullptr) *unlisted = sources.opened_unlisted;
+    return sources.opened_count;
+}
+
 const char *opened_path(std::uint32_t number) {
     return number >= 1 && number <= sources.opened_count ? sources.opened_files[number - 1] : "";
 }

@@ -90,8 +90,29 @@ inline bool read_next_line(source_frame &f) {
 inline bool read_failed() {
     return (sources.host.line_facts & platform::line_read_error) != 0;
 }
+// The frames and the depth as the folders above reach them: the block (null
+// before source_stack_create), the depth and its address (the parser holds
+// both addresses, from sc_lex_setup), and frame depth of the block (0 to 19,
+// while the block exists).
+inline source_frame *source_frames() {
+    return sources.frames;
+}
+inline std::int16_t *source_depth_address() {
+    return &sources.depth;
+}
+inline std::int16_t source_depth() {
+    return sources.depth;
+}
+inline source_frame &source_frame_at(int depth) {
+    return sources.frames[depth];
+}
+// How many distinct files are listed as opened (tplex_files_opened), and in
+// *unlisted (may be null) the opens the full list could not take.
+std::uint32_t files_listed(std::uint32_t *unlisted);
+
 // The frame being read, or null when no file is open (or the depth has been
-// set out of range through the parser's address).
+// set out of range through the parser's address). This is the one rule for
+// the current frame.
 inline source_frame *current_source_frame() {
     if (sources.frames == nullptr || sources.depth < 1 || sources.depth > max_source_depth)
         return nullptr;

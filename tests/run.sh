@@ -2,7 +2,7 @@
 # The whole test suite, warnings as errors; installs what it needs (Debian).
 #
 #   tests/run.sh [all]      every step below, in this order
-#   tests/run.sh lint       layers, README's word tables, clang-format, clang-tidy,
+#   tests/run.sh lint       layers, state owners, README's word tables, clang-format, clang-tidy,
 #                           and the shell scripts through shellcheck
 #   tests/run.sh plain      the plain build and its tests, and the scanner's and
 #                           line reader's tests over the plain (no SSE2) paths
@@ -124,6 +124,7 @@ lint() {
     need_packages clang-format clang-tidy shellcheck
     echo "== lint"
     bash "$root/tests/layers.sh" "$root"
+    bash "$root/tests/state_owners.sh" "$root"
     bash "$root/tests/readme_words.sh"
     local layers  # the library's folders, as CMakeLists.txt lists them
     read -r -a layers <<<"$(sed -n 's/^set(TPLEX_LAYERS \(.*\))$/\1/p' "$root/CMakeLists.txt")"

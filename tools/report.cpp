@@ -112,6 +112,7 @@ Diagnostic diagnostic_of(status_code code) {
                         std::to_string(first.column);
     for (std::uint32_t i = 0; i < record.tried_count && i < TPLEX_OPEN_TRIES; ++i)
         d.tried.push_back({record.tried[i].path, record.tried[i].reason});
+    d.written = record.written;
     return d;
 }
 

@@ -38,6 +38,7 @@ struct Diagnostic {
         int reason;  // a tplex_open_failure
     };
     std::vector<Try> tried;  // the paths an open tried, in order
+    std::string written;     // an #include name that was no string, as written
 };
 
 // The diagnostic of code, at the place of the failing token.

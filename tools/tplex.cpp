@@ -246,7 +246,8 @@ public:
         }
         const status_code opened = sc_lex_init_file(opt.file.c_str());
         if (opened < 0)
-            return io_error("cannot open " + opt.file, open_failure_reason(opt.file), opened);
+            return io_error("cannot open " + opt.file,
+                            open_failure_text(diagnostic_of(opened), opt.file), opened);
         main_file_ = opt.file;
         cause_context_.include_dirs = opt.include_dirs;
         for (const std::string &dir : opt.include_dirs) {
@@ -755,9 +756,16 @@ bool read_file(std::FILE *file, std::vector<std::uint8_t> &data) {
 
 int run_table(const Options &opt) {
     // A file that cannot be opened is an I/O error (2), not a damaged table.
+    // Why not is the library's rule, the same as for a source: the lexer is
+    // asked to open it as its main file.
     const char *path = opt.file.c_str();
     const std::string shown = terminal_safe(opt.file);
-    const std::string reason = open_failure_reason(opt.file);
+    std::string reason;
+    if (sc_lex_init() == 0) {
+        const status_code opened = sc_lex_init_file(path);
+        if (opened < 0) reason = open_failure_text(diagnostic_of(opened), opt.file);
+        sg_closesources(), lex_free();
+    }
     std::FILE *file = reason.empty() ? std::fopen(path, "rb") : nullptr;
     if (file == nullptr) {
         std::fprintf(stderr, "%s: cannot open %s: %s\n", program, shown.c_str(),

@@ -1,11 +1,7 @@
 #include "warnings.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 
 #ifndef _WIN32
 #include <termios.h>
@@ -123,18 +119,11 @@ std::string include_cause(const Diagnostic &d, const CauseContext &context) {
     if (why.empty())
         why = d.tried.front().path != name ? "not found in " + joined_dirs(context.include_dirs)
                                            : "not found";
-    // The name as written, where the library says it starts: unquoted, a
-    // name with a dot ends at the dot.
-    const std::size_t at =
-        d.column >= d.source_column ? d.column - d.source_column : d.source.size();
-    std::size_t end = at;
-    while (end < d.source.size() && is_word_char(d.source[end])) ++end;
-    if (end > at && end < d.source.size() && d.source[end] == '.') {
-        const std::string written =
-            d.source.substr(at, d.source.find_first_of(" \t;\r\n", end) - at);
-        why += "; a name with a dot needs quotes: #include \"" + written +
+    // Unquoted, a name with a dot ends at the dot: the name as the library
+    // read it goes on there in the name as written.
+    if (d.written.size() > name.size() && d.written[name.size()] == '.')
+        why += "; a name with a dot needs quotes: #include \"" + d.written +
                "\" (unquoted, it is read as a word, in upper case, that ends at the dot)";
-    }
     return "#include " + terminal_safe(name) + ": " + terminal_safe(why);
 }
 
@@ -239,24 +228,16 @@ std::string define_name_problem(const std::string &name) {
     return "";
 }
 
-// Opened as the library opens it: "\" is a separator on every host.
-std::string open_failure_reason(const std::string &name, bool included) {
-    if (name.size() > TPLEX_PATH_SIZE - 1) {
-        return "the name is longer than the " + std::to_string(TPLEX_PATH_SIZE - 1) +
-               " characters a path may have";
+std::string open_failure_text(const Diagnostic &d, const std::string &name) {
+    for (const Diagnostic::Try &t : d.tried) {
+        if (t.reason == tplex_open_not_found)
+            return name == "-" ? "not found; standard input is not read, name a file" : "not found";
+        if (t.reason == tplex_open_too_long && t.path.size() >= TPLEX_PATH_SIZE - 1)
+            return "the name is longer than the " + std::to_string(TPLEX_PATH_SIZE - 1) +
+                   " characters a path may have";
+        if (t.reason == tplex_open_too_long) return "the system refuses a name this long";
+        if (t.reason != 0) return reason_text(t.reason);
     }
-    const std::string host = display_path(name);
-    struct stat st {};
-    if (stat(host.c_str(), &st) != 0) {
-        if (errno != ENOENT) return std::strerror(errno);
-        return name == "-" ? "not found; standard input is not read, name a file" : "not found";
-    }
-    if (S_ISDIR(st.st_mode)) return "is a directory";
-    if (!S_ISREG(st.st_mode))
-        return included ? "is not a regular file (a FIFO, a device or a socket)" : "";
-    std::FILE *file = std::fopen(host.c_str(), "r");
-    if (file == nullptr) return errno == EACCES ? "permission denied" : std::strerror(errno);
-    std::fclose(file);
     return "";
 }
 

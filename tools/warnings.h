@@ -59,11 +59,10 @@ std::string failure_cause(status_code code, const Diagnostic &d, const CauseCont
 // character that is no letter, longer than 128 characters); empty when it is.
 std::string define_name_problem(const std::string &name);
 
-// Why a file cannot be opened, in terms the user can act on (the library's
-// status code says only that it failed): empty when it can be opened now.
-// An included file must be a regular file; the main file may be any other
-// but a directory (and is not opened here: a FIFO would wait for a writer).
-std::string open_failure_reason(const std::string &name, bool included = false);
+// Why the file name could not be opened as the main file, from the paths the
+// library tried (d.tried), in terms the user can act on; empty when it
+// tried none.
+std::string open_failure_text(const Diagnostic &d, const std::string &name);
 
 // tplex_dict_list with the key-press pause on a terminal: one key turns a
 // page (no Enter), q ends the listing, and the terminal's mode is restored

@@ -399,6 +399,11 @@ typedef struct tplex_diagnostic {
      * each failed. */
     uint32_t tried_count;
     tplex_open_try tried[TPLEX_OPEN_TRIES];
+    /* For an #include whose name was no string (a word, read in upper case
+     * up to the first character a word cannot hold, or a number): the name
+     * as written, up to the next blank, ';' or the end of its line (cut to
+     * 199 characters); empty otherwise. */
+    char written[TPLEX_PATH_SIZE];
 } tplex_diagnostic;
 
 /* Fills *out with the failure of code at the place of the token or failure

@@ -12,8 +12,8 @@ namespace tplex::test {
 namespace {
 
 // Each call's place up to the end of input: LINE:COLUMN-END, "!" before a
-// failure's, "~NAME" after a token out of NAME's body, the file's last path
-// part when it is not main.src.
+// failure's and "/SOURCE_COLUMN" after it (0: the frame has read on), "~NAME"
+// after a token out of NAME's body, the file's last path part when it is not main.src.
 std::string places(const std::string &text, const std::string &include = "") {
     LexSession s;
     if (!include.empty()) s.dir.write("inc.tpl", include), add_include_dir(s.dir.path.c_str());
@@ -35,6 +35,7 @@ std::string places(const std::string &text, const std::string &include = "") {
             EXPECT_EQ(std::to_string(d.line) + ":" + std::to_string(d.column),
                       std::to_string(p.at.line) + ":" + std::to_string(p.column))
                 << text;
+            out += "/" + std::to_string(d.source_column);
         }
     }
     return out;
@@ -45,29 +46,24 @@ TEST(Places, EachTokenAndFailure) {
     const std::vector<std::vector<std::string>> cases = {
         // text, places (an include's text third)
         {"ab  12 \"s\" <= -3", "1:1-3 1:5-7 1:8-11 1:12-14 1:15-17"},
-        {"a #define X 1 $\n", "1:1-2 !1:15-16"},
-        {"a #include $\n", "1:1-2 !1:12-13"},
-        {"#ifndef Q\n#endif $\n", "!2:8-9"},
-        {"A /* start\n  end */ $\n", "1:1-2 !2:10-11"},
+        {"a #define X 1 $\n", "1:1-2 !1:15-16/1"},
+        {"a #include $\n", "1:1-2 !1:12-13/1"},
+        {"#ifndef Q\n#endif $\n", "!2:8-9/1"},
+        {"A /* start\n  end */ $\n", "1:1-2 !2:10-11/1"},
         {"a\r\n\tb\r\n", "1:1-2 2:2-3"},
-        {"x\n  \"abc\n\nz\n", "1:1-2 !2:3-0"},  // open to the end: where it opened
-        {"#include \"inc.tpl\"\nq\n", "inc:1:1-2 !inc:1:3-0", "y \"abc\n"},
+        {"x\n  \"abc\n\nz\n", "1:1-2 !2:3-0/0"},  // open to the end: where it opened, its line gone
+        {"#include \"inc.tpl\"\nq\n", "inc:1:1-2 !inc:1:3-0/1", "y \"abc\n"},
         {"#define TWO 1 + 1\n#define FOUR TWO*TWO\nx FOUR\n",
          "3:1-2 3:3-7~FOUR 3:3-7~FOUR 3:3-7~FOUR 3:3-7~FOUR 3:3-7~FOUR 3:3-7~FOUR 3:3-7~FOUR"},
-        {"#define TWO 2\n#ifdef TWO\n", "!2:8-11~TWO"},    // a name with a body is expanded
-        {long_line + "x y\n", "1:5001-5002 1:5003-5004"},  // a line read in two pieces
+        {"#define TWO 2\n#ifdef TWO\n", "!2:8-11~TWO/1"},  // a name with a body is expanded
+        // A line read in two pieces counts once; the record holds the piece.
+        {"one\n" + long_line + "x $\n  $\n", "1:1-4 2:5001-5002 !2:5003-5004/5000 !3:3-4/1"},
     };
     for (const auto &c : cases) EXPECT_EQ(places(c[0], c.size() > 2 ? c[2] : ""), c[1]) << c[0];
 }
 
-// What the first failure concerns: "DIRECTIVE NAME|FIRST DEFINITION|TRIED...|PLACE".
-std::string concern(const std::string &text, const std::vector<std::string> &dirs = {}) {
-    LexSession s;
-    s.dir.write("d2/y.tpl/x", "");  // a directory where a file is looked for
-    for (const auto &d : dirs) add_include_dir((s.dir.path + "/" + d).c_str());
-    s.open(text);
-    status_code r = 0;
-    for (int i = 0; i < 20 && r >= 0 && r != tk_end_of_input; ++i) r = sc_next_token();
+// What the failure r concerns: "DIRECTIVE NAME|FIRST DEFINITION|TRIED...|PLACE".
+std::string concern_of(status_code r) {
     tplex_diagnostic d;
     tplex_diagnose(r, &d);
     std::string out = std::to_string(d.directive) + std::string(d.name) + "|";
@@ -80,7 +76,25 @@ std::string concern(const std::string &text, const std::vector<std::string> &dir
                (path.size() == TPLEX_PATH_SIZE - 1 ? "cut" : path.substr(path.rfind('/') + 1)) +
                ":" + std::to_string(d.tried[i].reason);
     }
-    return out + "|" + std::to_string(d.line) + ":" + std::to_string(d.column);
+    return out + "|" + std::to_string(d.line) + ":" + std::to_string(d.column) +
+           (d.written[0] != '\0' ? "=" + std::string(d.written) : "");
+}
+
+// What the first failure of text concerns; with no text, what the failed open of the main
+// file named main concerns, and then that it concerns no later failure.
+std::string concern(const std::string &text, const std::vector<std::string> &dirs = {},
+                    const std::string &main = "") {
+    LexSession s;
+    s.dir.write("d2/y.tpl/x", "");  // a directory where a file is looked for
+    for (const auto &d : dirs) add_include_dir((s.dir.path + "/" + d).c_str());
+    if (!main.empty()) {
+        const std::string failed = concern_of(sc_lex_init_file((s.dir.path + main).c_str()));
+        return s.open("$\n"), sc_next_token(), failed + " then " + concern_of(TPLEX_BAD_CHARACTER);
+    }
+    s.open(text);
+    status_code r = 0;
+    for (int i = 0; i < 20 && r >= 0 && r != tk_end_of_input; ++i) r = sc_next_token();
+    return concern_of(r);
 }
 
 TEST(Places, WhatAFailureConcerns) {
@@ -96,40 +110,12 @@ TEST(Places, WhatAFailureConcerns) {
     EXPECT_EQ(concern("#include \"y.tpl\"\n", {"d1", "d2", long_dir}),
               "205||d1\\y.tpl:1|d2\\y.tpl:2|cut:4|1:10");
     EXPECT_EQ(concern("#include \"C:y.tpl\"\n", {"inc"}), "205||inc\\C:y.tpl:1|1:10");
+    EXPECT_EQ(concern("#include dir.tpl; x\n"), "205||DIR:1|1:10=dir.tpl");  // unquoted, as written
     EXPECT_EQ(concern("#define A 1\n$ #include \"nothing\"\n"), "-1||2:1");  // nothing left over
-}
-
-// Everything of tplex/services.h but the dictionary listings, which print
-// by design, writes nothing on standard output or standard error.
-TEST(Places, ServicesPrintNothing) {
-    Capture out(1), errors(2);
-    {
-        LexSession s;
-        add_include_dir(s.dir.path.c_str());
-        s.dir.write("inc.tpl", "#define X 1\n\"open");
-        s.open("#include \"inc.tpl\"\n#define X 2\n$ */ #include \"none\"\n" +
-               std::string(6000, 'a') + "\n#ifdef Q\n/* open");
-        char text[TPLEX_TEXT_SIZE];
-        for (int i = 0; i < 12; ++i) parse_string(text, static_cast<std::uint8_t>(i % 3));
-        make_label(1, 2, 1), make_label(1, 2, 1), make_label(3, 2, 0);
-        file_spec parts;
-        char path[] = "a/b.tpl";
-        split_file_spec(path, ".tpl", &parts), apply_default_name(&parts, "x");
-        file_spec_invalid(&parts);
-        tplex_place places[2];
-        tplex_open_regions(places, 2), tplex_comments_past_file_end(places, nullptr);
-        for (int k = -1; k <= tplex_loss_kinds; ++k) tplex_losses(k, places);
-        char diagnostic[TPLEX_DIAGNOSTIC_SIZE];
-        sg_FormatError(TPLEX_BAD_CHARACTER, diagnostic, sizeof diagnostic);
-        tplex_diagnostic d;
-        tplex_diagnose(TPLEX_CLOSE_FAILED, &d), tplex_diagnose(TPLEX_BAD_CHARACTER, &d);
-        tplex_frame_position(1, nullptr, nullptr), tplex_files_opened(nullptr);
-        tplex_opened_file(1, places);
-        tplex_token_place p;
-        tplex_token_where(&p);
-        tplex_spell_token(nullptr, text, sizeof text);
-    }
-    EXPECT_EQ(out.text() + errors.text(), "");
+    // The main file, as given: why it could not be opened.
+    EXPECT_EQ(concern("", {}, "/none.tpl"), "-1||none.tpl:1|0:0 then -1||1:1");
+    EXPECT_EQ(concern("", {}, "/d2"), "-1||d2:2|0:0 then -1||1:1");
+    EXPECT_EQ(concern("", {}, "/" + long_dir), "-1||cut:4|0:0 then -1||1:1");
 }
 
 }  // namespace

@@ -75,22 +75,17 @@ TEST(Scanner, LongTokensKeepTheirFirstCharacters) {
                    {"\"" + body + "\" x", "s:" + body.substr(0, 2499) + " id:X eof"}});
 }
 
-// What the lexer cuts or drops is counted at its file's line, a cut word in
-// a live region only; a line's pieces are one line of the file.
+// What the lexer cuts or drops is counted at its file's line (each kind's warning at its line:
+// tests/tools), a cut word in a live region only; a line's pieces are one line of the file.
 TEST(Losses, CountedWhereTheyHappen) {
-    const std::string w(130, 'w'), nul("B \0C\n", 5);
+    const std::string w(130, 'w');
     const struct {
         std::string text;
         int kind;
         std::uint32_t count, line, last_line;
-    } cases[] = {{"A\n" + w + "\n", tplex_loss_long_word, 1, 2, 2},
-                 {"#ifdef N\n" + w + "\n#endif\n", tplex_loss_long_word, 0, 0, 3},
+    } cases[] = {{"#ifdef N\n" + w + "\n#endif\n", tplex_loss_long_word, 0, 0, 3},
                  {"A\n" + std::string(6000, ' ') + "\nB\n", tplex_loss_long_line, 1, 2, 3},
                  {"A\n" + std::string(4999, ' ') + "\nB\n", tplex_loss_long_line, 0, 0, 3},
-                 {"A\n" + nul + "x\n", tplex_loss_nul_byte, 1, 2, 3},
-                 {"A\n99999999999 4294967295\n", tplex_loss_big_number, 1, 2, 2},
-                 {"A\n" + std::string(129, '0') + "\n", tplex_loss_long_number, 1, 2, 2},
-                 {"A\n#include \"i.src\" STATE lost\nB\n", tplex_loss_include_rest, 1, 2, 3},
                  {"#include \"i.src\" // i\n#include \"i.src\"", tplex_loss_include_rest, 0, 0, 2},
                  {"A // c \xff x\nB /* \xff */\n", tplex_loss_comment_end_byte, 2, 2, 2},
 #ifndef _WIN32  // there the C library's text mode ends a file at 0x1A and does not tell
@@ -162,6 +157,9 @@ TEST(Directives, Defines) {
         // Switched off, uses of names (even self-naming ones) cost and report nothing.
         {"#define X 1 2 3\n#define A a A\n#ifdef NO\nX A\n#endif\nz", "id:Z eof"}});
     // clang-format on
+    // Predefined names: in upper case (code 2), up to the first one already known.
+    EXPECT_EQ(lex("trace a c", {"a", "Trace", "protocol", "c"}),
+              "defines: " + err(TPLEX_ALREADY_DEFINED) + " def:TRACE:2 def:A:2 id:C eof");
 }
 
 // A body read through its name gives the tokens it gives written in place.
@@ -244,17 +242,6 @@ TEST(Directives, ReadErrorFailsOnce) {
     }
 }
 #endif
-
-// Names are defined in upper case (code 2) up to the first one already known.
-TEST(InitDefines, NamesAreDefinedInUpperCaseUntilAKnownOne) {
-    LexSession s;
-    char a[] = "a", b[] = "Trace", known[] = "protocol", c[] = "c";
-    char *names[] = {a, b, known, c};
-    EXPECT_EQ(sc_lex_init_defines(names, 4), TPLEX_ALREADY_DEFINED);
-    EXPECT_STREQ(b, "TRACE");
-    EXPECT_EQ(s.open("trace c"), 1);
-    EXPECT_EQ(rest(), "def:TRACE:2 id:C eof");
-}
 
 TEST(BackToken, TheSameTokenOrFailureAgain) {
     LexSession s;

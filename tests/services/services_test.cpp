@@ -115,15 +115,19 @@ TEST(MakeLabel, DeclareAndCheck) {
               1);  // labels take no number
 }
 
-// Undeclared names in slot order (B's is below ZETA's); a fresh pass has none and prints nothing.
+// Undeclared names in slot order (B's is below ZETA's), printed and as data; a fresh pass has
+// none and prints nothing.
 TEST(DictCheck, ListsUndeclaredNamesInSlotOrder) {
     LexSession s;
     ASSERT_EQ(s.open("zeta b declared zeta"), 1);
     for (int declare : {0, 0, 1, 0}) ASSERT_EQ(parse_ident(std::uint8_t(declare), 20), 0);
+    char names[2][TPLEX_NAME_SIZE] = {"", "untouched"};
+    EXPECT_EQ(tplex_undeclared(names, 1), 2);
+    EXPECT_EQ(std::string(names[0]) + names[1], "Buntouched");
     Capture out;
     EXPECT_EQ(dict_check(), TPLEX_UNDECLARED_IDENTIFIER);
     ASSERT_EQ(rewind_input(), 1);
-    EXPECT_EQ(dict_check(), 0);
+    EXPECT_EQ(dict_check() + tplex_undeclared(nullptr, 0), 0);
     EXPECT_EQ(out.text(),
               "\nUndeclared Identifier: B\nUndeclared Identifier: ZETA\n"
               "Number of Undeclared Identifiers = 2");

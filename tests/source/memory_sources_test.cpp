@@ -136,6 +136,7 @@ TEST(MemorySources, FactsOfTheTexts) {
               "INNER@main.src:8:8-main.src:9:1! OPEN@main.src:11:11-:0:0+ ");
     EXPECT_EQ(tplex_define_at(4, &d, nullptr, 0) + tplex_region_at(0, &r),
               2 * TPLEX_GENERAL_FAILURE);
+    EXPECT_EQ(tplex_open_regions(nullptr, 0) + tplex_comments_past_file_end(nullptr, nullptr), 1u);
     tplex_keep_facts(0);
     sg_closesources();
     EXPECT_EQ(tplex_clear_memory_sources(), 0);

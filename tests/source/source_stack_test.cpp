@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "scan/reader.h"
 #include "test_support.h"
@@ -33,75 +35,72 @@ class SourceStack : public ::testing::Test {
 protected:
     SourceStack() : cd_(s_.dir.path) {}
     void write(const std::string &name) { s_.dir.write(name, name + "\n"); }
-    void dirs(std::initializer_list<const char *> list) {
-        for (const char *d : list) ASSERT_EQ(add_search_dir(d), TPLEX_OK) << d;
-    }
-    // A refused open leaves every frame as it was, except that the next one
-    // (made to look used) is left at position 0, with no line and no file.
-    void expect_refused(const std::string &name, status_code code) {
+    // Opens name as the next frame: "PATH|FIRST LINE" of the frame (its first line read
+    // through its stream; the frame itself holds no line yet), or the failure. A refused
+    // open changes no frame but the next (made to look used here), which is left at
+    // position 0, with no line and no file.
+    std::string open_next(const std::string &name) {
         const int16_t depth = sources.depth;
-        source_frame *failed = depth < max_source_depth ? &sources.frames[depth + 1] : nullptr;
-        if (failed != nullptr) failed->read_pos = 7, failed->line_no = 3, failed->file = stderr;
+        source_frame *next = depth < max_source_depth ? &sources.frames[depth + 1] : nullptr;
+        if (next != nullptr) next->read_pos = 7, next->line_no = 3, next->file = stderr;
+        if (next != nullptr) std::strcpy(next->line_text, "left by an earlier file\n");
         const std::string before(reinterpret_cast<char *>(sources.frames),
                                  sizeof(source_frame) * source_frame_count);
-        EXPECT_EQ(open_source_file(name.c_str()), code) << name;
+        const status_code r = open_source_file(name.c_str());
+        if (r >= 0) {
+            EXPECT_EQ(r, depth + 1) << name;
+            EXPECT_EQ(next->read_pos + next->line_no + 1 + next->line_text[0], 0u) << name;
+            char first[256] = "";
+            return next->path + ("|" + std::string(std::fgets(first, sizeof first, next->file)));
+        }
         EXPECT_EQ(sources.depth, depth);
-        if (failed != nullptr && code != TPLEX_TOO_MANY_INCLUDE_LEVELS) {
-            EXPECT_EQ(failed->read_pos + failed->line_no + 1 + !!failed->file, 0u) << name;
-            failed->read_pos = 7, failed->line_no = 3, failed->file = stderr;
+        if (next != nullptr && r != TPLEX_TOO_MANY_INCLUDE_LEVELS) {
+            EXPECT_EQ(next->read_pos + next->line_no + 1 + !!next->file, 0u) << name;
+            next->read_pos = 7, next->line_no = 3, next->file = stderr;
         }
         EXPECT_EQ(std::memcmp(before.data(), sources.frames, before.size()), 0) << name;
-        if (failed != nullptr) failed->file = nullptr;  // not to be closed
-    }
-    // An open as the next depth: the path it was opened under, no line yet,
-    // and the file's first line (when given) read from its stream.
-    void expect_opened(const std::string &name, const std::string &path,
-                       const std::string &line = "") {
-        const int16_t depth = static_cast<int16_t>(sources.depth + 1);
-        std::strcpy(sources.frames[depth].line_text, "left by an earlier file\n");
-        EXPECT_EQ(open_source_file(name.c_str()), depth) << name;
-        const source_frame &f = sources.frames[depth];
-        EXPECT_EQ(f.path + std::to_string(f.read_pos + f.line_no + 1) + f.line_text, path + "0");
-        char first[256] = "";
-        EXPECT_EQ(line.empty() ? first : std::fgets(first, sizeof first, f.file), first);
-        EXPECT_EQ(first, line);
+        if (next != nullptr) next->file = nullptr;  // not to be closed
+        return test::err(r);
     }
 
     test::LexSession s_;
     test::ChangeDir cd_;
 };
 
-TEST_F(SourceStack, OpensWithoutIncludeDirectories) {
-    write("main.src"), write("sub/inc.src"), write(std::string(200, 'r'));
-    const std::string abs = s_.dir.path + "/main.src";
-    expect_opened("main.src", "main.src");
-    expect_opened("sub\\inc.src", "sub\\inc.src", "sub/inc.src\n");  // opened with "/"
-    expect_opened(abs, abs);
-    expect_refused("none.src", TPLEX_NO_INCLUDE_DIRS);
-    expect_refused(s_.dir.path + "/none.src", TPLEX_CANNOT_OPEN_SOURCE);
-    expect_refused(std::string(200, 'r'), TPLEX_NO_INCLUDE_DIRS);  // too long for a frame: not cut
-}
-
-TEST_F(SourceStack, SearchesIncludeDirectoriesInOrder) {
-    for (const char *f : {"inc/both.src", "lib/both.src", "lib/only.src", "cwd.src",
-                          "inc/dir.src/x", "lib/dir.src"})
+TEST_F(SourceStack, OpensAsGivenOrFromTheIncludeDirectories) {
+    for (const std::string f : {"main.src", "sub/inc.src", "inc/both.src", "lib/both.src",
+                                "lib/only.src", "cwd.src", "inc/dir.src/x", "lib/dir.src"})
         write(f);
-    dirs({"inc", "lib"});
-    expect_opened("only.src", "lib\\only.src");
-    expect_opened("both.src", "inc\\both.src", "inc/both.src\n");
-    expect_opened("dir.src", "lib\\dir.src");
-    expect_refused("cwd.src", TPLEX_CANNOT_OPEN_SOURCE);  // the current directory is not searched
-    dirs({"lib\\", "."});
-    expect_opened("cwd.src", ".\\cwd.src");  // one backslash always
-    EXPECT_EQ(rewind_input() + sources.include_dir_count,
-              1);  // the main file again, as it was found
-    EXPECT_EQ(test::next(), "id:LIB");
+    const std::string abs = s_.dir.path + "/main.src", long_name(200, 'r'),
+                      no_dirs = test::err(TPLEX_NO_INCLUDE_DIRS),
+                      cannot = test::err(TPLEX_CANNOT_OPEN_SOURCE);
+    write(long_name);
+    const std::tuple<std::vector<const char *>, std::string, std::string> cases[] = {
+        // directories added first, name, frame
+        {{}, "main.src", "main.src|main.src\n"},
+        {{}, "sub\\inc.src", "sub\\inc.src|sub/inc.src\n"},  // opened with "/"
+        {{}, abs, abs + "|main.src\n"},
+        {{}, "none.src", no_dirs},
+        {{}, s_.dir.path + "/none.src", cannot},
+        {{}, long_name, no_dirs},  // too long for a frame: not cut
+        {{"inc", "lib"}, "only.src", "lib\\only.src|lib/only.src\n"},
+        {{}, "both.src", "inc\\both.src|inc/both.src\n"},
+        {{}, "dir.src", "lib\\dir.src|lib/dir.src\n"},  // inc/dir.src is a directory
+        {{}, "cwd.src", cannot},                        // the current directory is not searched
+        {{"lib\\", "."}, "cwd.src", ".\\cwd.src|cwd.src\n"}};  // one backslash always
+    for (const auto &[dirs, name, frame] : cases) {
+        for (const char *d : dirs) ASSERT_EQ(add_search_dir(d), TPLEX_OK) << d;
+        EXPECT_EQ(open_next(name), frame) << name;
+    }
+    // The main file again, as it was found, and no directories.
+    EXPECT_EQ(rewind_input() + sources.include_dir_count, 1);
+    EXPECT_EQ(test::next(), "id:MAIN");
 }
 
 TEST_F(SourceStack, LimitsAndClosing) {
     write("a.src");
     for (int depth = 1; depth <= 19; ++depth) ASSERT_EQ(open_source_file("a.src"), depth);
-    expect_refused("a.src", TPLEX_TOO_MANY_INCLUDE_LEVELS);
+    EXPECT_EQ(open_next("a.src"), test::err(TPLEX_TOO_MANY_INCLUDE_LEVELS));
     ::close(fileno(sources.frames[2].file));  // the stream's close will fail
     EXPECT_EQ(close_sources(), TPLEX_CLOSE_FAILED);
     EXPECT_EQ(sources.depth, 19);  // closing leaves the depth alone

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <random>
 #ifdef _WIN32
@@ -46,6 +48,11 @@ std::string Capture::text() {
     return captured_;
 }
 
+LexSession::~LexSession() {
+    sg_closesources(), lex_free();
+    EXPECT_EQ(out.text() + errors.text(), "") << "printed by the library in a session";
+}
+
 std::string err(status_code code) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "err:%08x", static_cast<unsigned>(code));
@@ -83,8 +90,8 @@ std::string lex(const std::string &text, std::vector<std::string> defines) {
     std::vector<char *> names;
     for (std::string &n : defines) names.push_back(n.data());
     const status_code r = sc_lex_init_defines(names.data(), static_cast<int32_t>(names.size()));
-    if (r != 0) return "defines: " + err(r);
-    return s.open(text) == 1 ? rest() : "open failed";
+    return (r != 0 ? "defines: " + err(r) + " " : "") +
+           (s.open(text) == 1 ? rest() : "open failed");
 }
 
 }  // namespace tplex::test

@@ -62,16 +62,20 @@ inline std::string next() {                // one sc_next_token, described
 std::string rest();  // sc_next_token up to the end of input (at most 20000 calls)
 
 // sc_lex_init on construction; sg_closesources and lex_free on destruction.
+// The library writes nothing on standard output or standard error in a
+// session but where a test captures it itself (what prints by design).
 struct LexSession {
     LexSession() { sc_lex_init(); }
-    ~LexSession() { sg_closesources(), lex_free(); }
+    ~LexSession();
     status_code open(const std::string &bytes) const {  // main.src, by sc_lex_init_file
         return sc_lex_init_file(dir.write("main.src", bytes).c_str());
     }
     TempDir dir;
+    Capture out{1}, errors{2};
 };
 
-// A text lexed from a fresh file in a fresh session, names predefined first.
+// A text lexed from a fresh file in a fresh session, names predefined first
+// (their failure first when they fail).
 std::string lex(const std::string &text, std::vector<std::string> defines = {});
 
 }  // namespace tplex::test

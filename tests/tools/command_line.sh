@@ -73,24 +73,19 @@ part_usage() {
     expect 2 '-I needs a value' check signalling.tpl -I
     expect 2 '--max-failures needs a count' check --max-failures x signalling.tpl
 
-    # Files and names the lexer refuses: the reason, then the library's code.
-    local no_dirs='\(0xd3470209: No Includes to Search for Included File\)$'
-    local cannot_open='\(0xd3470226: Cannot Open Source File\)$' long
+    # Files and names the lexer refuses: the reason, then the library's code (each reason and
+    # code the library gives: tests/scan/places_test.cpp, tests/source/source_stack_test.cpp).
+    local no_dirs='\(0xd3470209: No Includes to Search for Included File\)$' long
     expect 2 "^tplex: cannot open nowhere.tpl: not found $no_dirs" check nowhere.tpl
-    expect 2 "^tplex: cannot open include: is a directory $no_dirs" tokens include
     expect 2 "^tplex: cannot open -: not found; standard input is not read" check -
     [ "$windows" ] || expect 2 '^tplex: cannot open \\x1b\]0;T\\x07.tpl: not found' check $'\e]0;T\a.tpl'
     long=$(printf 'x%.0s' {1..196}).tpl
     expect 2 "^tplex: cannot open $long: the name is longer than the 199 characters" check "$long"
-    if [ "$windows" ]; then  # "/x" is absolute on a POSIX host only; a drive path on Windows
-        expect 2 "^tplex: cannot open C:\\\\nowhere\\\\x\\.tpl: not found $cannot_open" check 'C:\nowhere\x.tpl'
-    else
-        expect 2 "^tplex: cannot open /nowhere/x.tpl: not found $cannot_open" check /nowhere/x.tpl
-    fi
     expect 2 '^tplex: -D x: the name is already known' check -D X -D x signalling.tpl
     local nine=(-I a -I b -I c -I d -I e -I f -I g -I h -I include)
     expect 2 '^tplex: -I include: Attempting too many Includes$' check -I i "${nine[@]}" signalling.tpl
     expect 1 '^tplex table: signalling.tpl: ' table signalling.tpl
+    expect 2 '^tplex: cannot open include: is a directory$' table include
     expect 2 "^tplex: -D 'a b' is not a name: a name holds letters" check -D 'a b' signalling.tpl
     expect 2 "^Run 'tplex check --help' for its usage" check -D 1x signalling.tpl
 
@@ -123,30 +118,29 @@ part_warnings() {
     printf 'A;\nHEADER "open\nB;\n' >inc/str.tpl && printf '#include "inc/str.tpl"\nSTATE b;\n"x";\n' >str.tpl
     expect 1 '^inc/str.tpl:2: warning: string opened here is still open at the end of the file \(line 3\)$' check str.tpl
 
-    local n128
+    # Each loss at its file's line (0xFF and 0x1A, which end what is read, last in their files),
+    # from check, tokens and dict alike; --strict makes them status 1.
+    local n128 cmd
     n128=$(printf 'n%.0s' {1..128})
-    printf 'A;\nSTATE %sx;\nSTATE %sy;\n' "$n128" "$n128" >word.tpl
-    { printf 'A;\nB "%03000d";\n' 0; } >text.tpl
-    printf 'A;\nSTATE \0B;\n' >zero.tpl  # not nul.tpl: NUL.* names a device on Windows
-    printf 'A;\nSTATE \377B;' >ff.tpl  # a last line without a line feed
+    printf 'A;\nSTATE %sx %sy;\nB "%03000d";\nSTATE \0B;\n%5996sSTATE;\nA // c \377 x\nB 99999999999;\nB %0130d;\n#include "inc/ok.tpl" STATE lost\nSTATE \377B;' \
+        "$n128" "$n128" 0 '' 1 >loss.tpl
+    printf 'X;\n\032STATE HIDDEN $ ;\n' >inc/ok.tpl
+    printf 'loss.tpl:%s\n' '2: warning: word longer than 128 characters cut to its first 128' \
+        '2: warning: word longer than 128 characters cut to its first 128' \
+        '3: warning: string longer than 2499 characters cut to its first 2499' \
+        '4: warning: NUL byte in the line: the rest of the line is not read' \
+        "5: warning: line longer than 4999 characters read in pieces: a token across a piece's end is split in two" \
+        '6: warning: byte 0xFF in a comment: it ends the comment there, and the rest of the line is read as source' \
+        '7: warning: number too large for 32 bits: its value is kept modulo 2^32' \
+        '8: warning: number longer than 128 digits: its text cut to its first 128' \
+        '9: warning: the rest of the line after the #include name is not read' \
+        '10: warning: byte 0xFF in the line: the lexer reads it as the end of input' >losses.txt
+    [ "$windows" ] || echo 'inc/ok.tpl:2: warning: byte 0x1A ends the file here: the rest of the file is not read' >>losses.txt
+    for cmd in check tokens dict; do
+        "$tool" "$cmd" loss.tpl 2>&1 </dev/null | tr -d '\r' | grep ': warning: ' | diff losses.txt - || fail "tplex $cmd: the losses above"
+    done
+    runs 1 "tplex check --strict: warnings are status 1" "$tool" check --strict loss.tpl
     printf 'A;\n%5996sSTATE;\nB $\n' '' >long.tpl
-    loss() { expect "$1" "^$2: warning: $3" "${@:4}" "${2%%:*}"; }
-    COUNT=2 loss 0 'word.tpl:[23]' 'word longer than 128 characters cut to its first 128$' check
-    loss 0 text.tpl:2 'string longer than 2499 characters cut to its first 2499$' tokens
-    loss 0 zero.tpl:2 'NUL byte in the line: the rest of the line is not read$' check
-    loss 1 zero.tpl:2 'NUL byte' check --strict
-    loss 0 ff.tpl:2 'byte 0xFF in the line: the lexer reads it as the end of input$' check
-    loss 1 long.tpl:2 'line longer than 4999 characters read in pieces' dict
-    printf 'A // c \377 x\nB;\n' >cff.tpl
-    printf 'A;\nB 99999999999;\n' >big.tpl
-    printf 'A;\nB %0130d;\n' 1 >digits.tpl
-    : >inc/ok.tpl && printf 'A;\n#include "inc/ok.tpl" STATE lost\n' >rest.tpl
-    printf 'STATE A ;\n\032STATE HIDDEN $ ;\n' >mark.tpl
-    loss 1 cff.tpl:1 'byte 0xFF in a comment: it ends the comment there, and the rest of the line' check --strict
-    loss 1 big.tpl:2 'number too large for 32 bits: its value is kept modulo 2\^32$' check --strict
-    loss 1 digits.tpl:2 'number longer than 128 digits: its text cut to its first 128$' check --strict
-    loss 1 rest.tpl:2 'the rest of the line after the #include name is not read$' check --strict
-    [ "$windows" ] || loss 1 mark.tpl:2 'byte 0x1A ends the file here: the rest of the file is not read$' check --strict
     # --classic: the library's own block (its line count counts each piece of a long line).
     printf 'X $\n' >inc/bad.tpl && printf '#include "inc\\bad.tpl"\n"open' >classic.tpl
     expect 1 '^File: long.tpl    Line: 4$' check --classic long.tpl
@@ -187,13 +181,10 @@ part_why() {
     why "'c' is a character literal: a #define body holds one only as its first token" body.tpl
     why 'F is a name defined without a body: a #define body holds numbers' body.tpl
     why 'a #define body holds at most 2498 characters' body.tpl
-    # Where each failure stands and what it concerns, as the library tells it.
+    # Where each failure stands and what it concerns, as the library tells it (the places
+    # themselves: tests/scan/places_test.cpp).
     row() { printf "$2" >"row$1.tpl" && expect 1 "$3" check "${@:4}" "row$1.tpl"; }
     printf 'y "abc\n' >open.tpl
-    row 1 'a #define X 1 $\n' '^row1.tpl:1:15: error: Bad Character'
-    row 2 'a #include $\n' '^row2.tpl:1:12: error: '
-    row 3 '#ifndef Q\n#endif $\n' '^row3.tpl:2:8: error: Bad Character'
-    row 4 'A /* start\n  end */ $\n' '^row4.tpl:2:10: error: Bad Character'
     row 5 'x\n  "abc\n\nz\n' '^row5.tpl:2:3: error: End of Line in String'
     row 6 '#include "open.tpl"\nq\n' '^\.[/\\]open.tpl:1:3: error: End of Line in String' -I .
     row 7 '/* define it */ #define MASKX 2\n#define MASKX 3\n' '^Why: MASKX was defined with a body and expanded first \(at row7.tpl:1:25\)'
