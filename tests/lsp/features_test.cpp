@@ -45,6 +45,7 @@ Snapshot snapshot() {
                  {"DBG", at(5, 9, 0), "", false}};
     r.includes = {{at(3, 10, 0), "defs.tpl", defs, 0}};
     r.regions = {{at(4, 8, 0), at(6, 1, 0), "DEBUG", hw_ifdef, false, false}};
+    r.tokens.push_back({tk_number, 1, "1", at(9, 1, 2, defs), ""});  // an included file's
     for (int i = 0; i < 2; ++i) r.tokens.push_back({tk_number, 10, "10", at(8, 15, 20), "LATER"});
     r.tokens.push_back({tk_new_identifier, 0, "X", at(8, 21, 22), ""});
     r.tokens.push_back({tk_number, 10, "10", at(8, 23, 28), "LATER"});
@@ -125,6 +126,9 @@ TEST_F(Fixture, Hover) {
            "in a switched-off region: it defined nothing");
     expect(7, 19, "null");
     EXPECT_EQ(place(ask_at("textDocument/hover", 7, 14)["range"]), "7:13");
+    for (int i = 1; i <= 2; ++i) snap.result.tokens[i].text = "LATER";  // as if defined later
+    expect(7, 14,
+           "**TWICE** expands to\n```tplex\nLATER LATER\n```\n\ndefined at `/w/main.tpl` line 1");
 }
 
 TEST(LspFeatureText, Expansion) {

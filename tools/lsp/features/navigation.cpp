@@ -85,13 +85,34 @@ std::string trimmed(std::string s) {
     return s;
 }
 
+// The first token of the document on a line or after it, or at least no
+// later one. The document's tokens come in its order, with those of the
+// files it includes among them: a binary search over the document's alone.
+std::size_t first_token_from(Sources &sources, std::uint32_t line) {
+    const std::vector<session::Token> &tokens = sources.result().tokens;
+    std::size_t low = 0, high = tokens.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        std::size_t own = middle;  // the document's next token
+        while (own < high && !sources.in_document(tokens[own].at)) ++own;
+        if (own == high)
+            high = middle;
+        else if (tokens[own].at.line < line)
+            low = own + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 // The tokens the lexer delivered out of bodies at the use of a name that
 // stands at a place of the document: its expansion as the lexer read it.
 std::string delivered_at(Sources &sources, LibraryPlace place) {
     std::string out;
-    for (const session::Token &t : sources.result().tokens) {
-        // The document's tokens come in its order: one past the line ends the search.
-        if (t.at.line > place.line && sources.in_document(t.at)) break;
+    const std::vector<session::Token> &tokens = sources.result().tokens;
+    for (std::size_t i = first_token_from(sources, place.line); i < tokens.size(); ++i) {
+        const session::Token &t = tokens[i];
+        if (t.at.line > place.line && sources.in_document(t.at)) break;  // past the line
         if (t.body_of.empty() || t.at.line != place.line || t.at.column != place.column ||
             !sources.in_document(t.at))
             continue;

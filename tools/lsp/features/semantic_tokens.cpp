@@ -2,6 +2,7 @@
 // its directives define, test and include, and the comments it skips, in
 // the protocol's relative encoding.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "requests.h"
@@ -52,13 +53,21 @@ std::vector<Entry> entries(Sources &sources) {
     const FileText &doc = sources.document();
     const session::Result &result = sources.result();
     std::vector<Entry> out;
+    // The document's tokens come in its order: past the first max_tokens,
+    // nothing further is collected (the directives' names and the comments
+    // included), so the list stays bounded however large the document.
+    std::size_t limit = SIZE_MAX;
     const auto add = [&](const session::Place &at, Type type, unsigned modifiers) {
         if (!sources.in_document(at)) return;
         const std::size_t begin = doc.offset(at.line, at.column);
         const std::size_t end = doc.token_end(at);
-        if (end > begin) out.push_back({begin, end, type, modifiers});
+        if (end > begin && begin < limit) out.push_back({begin, end, type, modifiers});
     };
     for (const session::Token &t : result.tokens) {
+        if (out.size() >= max_tokens) {
+            limit = out.back().begin;
+            break;
+        }
         if (!t.body_of.empty()) {
             add(t.at, macro, 0);  // the use of a name, once for all of its body
         } else if (const auto type = type_of(t.kind)) {
@@ -69,7 +78,8 @@ std::vector<Entry> entries(Sources &sources) {
     for (const session::Region &r : result.regions)
         if (!r.name.empty()) add(r.opened, macro, 0);
     for (const session::Include &inc : result.includes) add(inc.at, string, 0);
-    for (const Span &c : comments(doc.text())) out.push_back({c.begin, c.end, comment, 0});
+    for (const Span &c : comments(doc.text()))
+        if (c.begin < limit) out.push_back({c.begin, c.end, comment, 0});
     std::stable_sort(out.begin(), out.end(),
                      [](const Entry &a, const Entry &b) { return a.begin < b.begin; });
     // One token per place: what overlaps one before it (the rest of a
