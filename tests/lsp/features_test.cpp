@@ -127,6 +127,10 @@ TEST_F(Fixture, Hover) {
     expect(7, 19, "null");
     EXPECT_EQ(place(ask_at("textDocument/hover", 7, 14)["range"]), "7:13");
     for (int i = 1; i <= 2; ++i) snap.result.tokens[i].text = "LATER";  // as if defined later
+    for (std::uint32_t line = 7; line > 0; --line)  // earlier tokens, an included file's among them
+        snap.result.tokens.insert(
+            snap.result.tokens.begin() + 1,
+            {{tk_number, 1, "1", at(99, 1, 2, defs), ""}, {tk_number, 1, "1", at(line, 1, 2), ""}});
     expect(7, 14,
            "**TWICE** expands to\n```tplex\nLATER LATER\n```\n\ndefined at `/w/main.tpl` line 1");
 }
