@@ -186,9 +186,10 @@ TEST_F(Fixture, References) {
         for (const json &l : ask("textDocument/references", params)) got += place(l) + " ";
         EXPECT_EQ(got, wanted) << line << ":" << character;
     };
-    // LATER's second use stands in TWICE's body: the tokens at TWICE's place are no use of it.
-    expect(7, 22, true, main_uri + " 1:8 " + main_uri + " 7:21 ");
-    expect(7, 22, false, main_uri + " 7:21 ");
+    // The tokens at TWICE's place came from LATER's body but are no use of it.
+    const std::string uses = main_uri + " 0:14 " + main_uri + " 0:20 " + main_uri + " 7:21 ";
+    expect(7, 22, true, main_uri + " 1:8 " + uses);
+    expect(7, 22, false, uses);
     expect(3, 9, true, main_uri + " 3:7 ");    // #ifdef tests it
     expect(7, 19, true, main_uri + " 7:19 ");  // an identifier
     docs.encoding = Encoding::utf8;

@@ -150,18 +150,51 @@ struct Mention {
     bool definition;
 };
 
+// The name written in the body of a #define, on the #define's line after
+// its name (outside literals and comments).
+void body_mentions(Sources &sources, const session::Define &d, const std::string &name,
+                   std::vector<Mention> &out) {
+    const FileText *file = sources.file(d.at.path);
+    if (file == nullptr || d.at.line == 0) return;
+    const std::string_view text = file->text();
+    const std::size_t start = file->offset(d.at.line, 1), end = file->offset(d.at.line, UINT32_MAX);
+    for (std::size_t p = file->token_end(d.at); p < end;) {
+        const char c = text[p];
+        if (c == '/' && p + 1 < end && (text[p + 1] == '/' || text[p + 1] == '*')) return;
+        if (c == '"' || c == '\'' || (c == '<' && p + 1 < end && text[p + 1] == '"')) {
+            p = literal_end(text, p);
+        } else if (std::isalpha(static_cast<unsigned char>(c)) != 0) {
+            std::size_t e = p;
+            while (e < end && is_word_char(text[e])) ++e;
+            if (upper(std::string(text.substr(p, e - p))) == name) {
+                const auto column = static_cast<std::uint32_t>(p - start + 1);
+                out.push_back(
+                    {{d.at.path, d.at.line, column, column + static_cast<std::uint32_t>(e - p)},
+                     false});
+            }
+            p = e;
+        } else {
+            ++p;
+            while (is_word_char(c) && p < end && is_word_char(text[p])) ++p;  // a number
+        }
+    }
+}
+
 // Where a name stands, as the library saw it: its #defines (live or not),
-// the #ifdef and #ifndef that test it, the uses it expanded (tokens out of
-// its body, at a place where the name itself is written, not a name whose
-// body uses it), and the identifier tokens delivered with its text (a name
-// defined without a body, or one used before its #define). Uses inside
-// switched-off regions and inside other names' bodies are no tokens and do
+// the bodies of #defines that name it, the #ifdef and #ifndef that test it,
+// the uses it expanded (tokens out of its body, at a place where the name
+// itself is written, not a name whose body uses it), and the identifier
+// tokens delivered with its text (a name defined without a body, or one used
+// before its #define). Uses inside switched-off regions are no tokens and do
 // not count.
 std::vector<Mention> mentions(Sources &sources, const std::string &name) {
     std::vector<Mention> out;
     const session::Result &result = sources.result();
     for (const session::Define &d : result.defines)
         if (d.name == name) out.push_back({d.at, true});
+    for (const session::Define &d : result.defines)
+        if (d.body.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos)
+            body_mentions(sources, d, name, out);
     for (const session::Region &r : result.regions)
         if (upper(r.name) == name) out.push_back({r.opened, false});
     const session::Place *last_use = nullptr;
