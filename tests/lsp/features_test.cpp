@@ -190,6 +190,10 @@ TEST_F(Fixture, References) {
     const std::string uses = main_uri + " 0:14 " + main_uri + " 0:20 " + main_uri + " 7:21 ";
     expect(7, 22, true, main_uri + " 1:8 " + uses);
     expect(7, 22, false, uses);
+    snap.result.texts["/w/b.tpl"] = "#define Q \"LATER\" LATER /* LATER */\n";  // no text, one use
+    snap.result.defines.push_back({"Q", at(1, 9, 0, "/w/b.tpl"), "\"LATER\" LATER ", true});
+    expect(7, 22, false,
+           main_uri + " 0:14 " + main_uri + " 0:20 file:///w/b.tpl 0:18 " + main_uri + " 7:21 ");
     expect(3, 9, true, main_uri + " 3:7 ");    // #ifdef tests it
     expect(7, 19, true, main_uri + " 7:19 ");  // an identifier
     docs.encoding = Encoding::utf8;
