@@ -10,6 +10,12 @@
 # Corpora: the language's own text (plain, crlf, directive) and five token
 # mixes (dense, dense5k, numbers, short, terse; see gen/corpus_gen.cpp).
 #
+# Where the host runs 32-bit x86 programs, the library and the re2c peer are
+# built a second time with -m32 -msse2 (every 32-bit Windows since Windows 8
+# has SSE2), and the library a third time with -m32 alone (the plain paths),
+# and measured beside the 64-bit ones; each 32-bit row is measured against
+# the 32-bit re2c peer. Elsewhere they are reported as skipped.
+#
 # Columns: MB/s (10^6 bytes per second of the process's CPU time, or of wall
 # time with --wall, from the start of main to the end; median of the runs),
 # million tokens per second, instructions per byte (callgrind, total Ir of
@@ -71,6 +77,61 @@ have_tplex=0
 [ -x "$bin/tplex_driver" ] && have_tplex=1
 [ $have_tplex -eq 1 ] || echo "!! no libtplex.so yet: the tplex rows are left out"
 
+# ---------------------------------------------------------------- 32-bit
+# Whether this host builds and runs 32-bit x86 programs: a C++ program built
+# with -m32 -msse2 must run (the multilib compilers are installed first).
+runs_32bit() {
+    local dir ok=0
+    dir=$(mktemp -d)
+    printf '#include <cstdio>\nint main() { std::printf("%%d", int(sizeof(void *))); }\n' >"$dir/p.cpp"
+    g++ -m32 -msse2 -o "$dir/p" "$dir/p.cpp" >/dev/null 2>&1 &&
+        [ "$(timeout 10 "$dir/p" 2>/dev/null)" = 4 ] && ok=1
+    rm -rf "$dir"
+    [ $ok -eq 1 ]
+}
+# build_32 NAME FLAGS: the library built with FLAGS added, in $build/NAME.
+build_32() {
+    local name=$1 flags=$2
+    cmake -S "$root" -B "$build/$name" -DCMAKE_BUILD_TYPE=Release -DTPLEX_BUILD_TESTS=OFF \
+        -DTPLEX_BUILD_TOOLS=OFF -DCMAKE_C_FLAGS="-g $flags" -DCMAKE_CXX_FLAGS="-g $flags" \
+        -DCMAKE_SHARED_LINKER_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32 >/dev/null
+    cmake --build "$build/$name" -j "$jobs" >/dev/null
+}
+# build_32_bench NAME LIBRARY FLAGS: the benchmark's programs, in $build/NAME.
+build_32_bench() {
+    cmake -S "$here" -B "$build/$1" -DTPLEX_BUILD_DIR="$build/$2" -DCMAKE_C_FLAGS="$3" \
+        -DCMAKE_CXX_FLAGS="$3" -DCMAKE_EXE_LINKER_FLAGS=-m32 >/dev/null
+    cmake --build "$build/$1" -j "$jobs" >/dev/null
+}
+have_32=0
+skipped_32=""
+if [ $have_tplex -eq 0 ]; then
+    skipped_32="no 64-bit library to compare with"
+elif ! runs_32bit; then
+    # The multilib compilers, where Debian's package manager can add them.
+    if command -v apt-get >/dev/null 2>&1; then
+        echo "== installing: g++-multilib (to build 32-bit programs)"
+        sudo=""
+        [ "$(id -u)" -ne 0 ] && sudo="sudo"
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+            g++-multilib >/dev/null 2>&1 || true
+    fi
+    runs_32bit || skipped_32="this host does not build and run 32-bit x86 programs (g++ -m32 -msse2)"
+fi
+if [ -z "$skipped_32" ]; then
+    echo "== building the 32-bit library (-m32 -msse2, and -m32 without SSE2) and benchmark"
+    # A 32-bit build that fails leaves the 64-bit table whole.
+    if build_32 tplex32 "-m32 -msse2" && build_32 tplex32-nosse2 "-m32" &&
+        build_32_bench bench32 tplex32 "-m32 -msse2" &&
+        build_32_bench bench32-nosse2 tplex32-nosse2 "-m32" &&
+        [ -x "$build/bench32/tplex_driver" ] && [ -x "$build/bench32-nosse2/tplex_driver" ]; then
+        have_32=1
+    else
+        skipped_32="the 32-bit library or benchmark programs did not build"
+    fi
+fi
+[ $have_32 -eq 1 ] || echo "!! skipped: the 32-bit rows ($skipped_32)"
+
 # ---------------------------------------------------------------- corpora
 # The token mixes, read alike by every scanner; and every corpus.
 mixes="plain dense dense5k numbers short terse"
@@ -101,22 +162,31 @@ echo "== generating the $size corpora in $corpus"
 gen "$corpus" "$size"
 cat "$corpus/expected.txt"
 
-# Rows: label, program, corpus variant; every mix's rows together.
+# Rows: label, program (under $build), corpus variant; every mix's rows
+# together, the 32-bit ones after the 64-bit ones.
 rows=()
 for v in $mixes; do
-    [ $have_tplex -eq 1 ] && rows+=("tplex|tplex_driver|$v")
+    [ $have_tplex -eq 1 ] && rows+=("tplex|bench/tplex_driver|$v")
     if [ $v = plain ] && [ $have_tplex -eq 1 ]; then
-        rows+=("tplex|tplex_driver|directive" "tplex|tplex_driver|crlf")
+        rows+=("tplex|bench/tplex_driver|directive" "tplex|bench/tplex_driver|crlf")
     fi
-    rows+=("flex peer|flex_peer|$v" "re2c peer|re2c_peer|$v")
+    rows+=("flex peer|bench/flex_peer|$v" "re2c peer|bench/re2c_peer|$v")
 done
-rows+=("fread+memchr|ceiling_fread|plain" "fgets|ceiling_fgets|plain")
+rows+=("fread+memchr|bench/ceiling_fread|plain" "fgets|bench/ceiling_fgets|plain")
+if [ $have_32 -eq 1 ]; then
+    for v in $mixes; do
+        rows+=("tplex 32-bit|bench32/tplex_driver|$v")
+        [ $v = plain ] && rows+=("tplex 32-bit|bench32/tplex_driver|directive")
+        rows+=("tplex 32-bit, no SSE2|bench32-nosse2/tplex_driver|$v"
+            "re2c peer 32-bit|bench32/re2c_peer|$v")
+    done
+fi
 
 # run PROGRAM MODE FILE [DIR]: one run from the corpus folder; prints the
 # program's closing report (its last line on standard error).
 run() {
     local prog=$1 mode=$2 file=$3 dir=${4:-$corpus}
-    (cd "$dir" && "$bin/$prog" $mode "$file" 2>&1 >/dev/null | tail -n 1)
+    (cd "$dir" && "$build/$prog" $mode "$file" 2>&1 >/dev/null | tail -n 1)
 }
 
 # ---------------------------------------------------------------- check
@@ -130,20 +200,27 @@ check() { # check PROGRAM VARIANT
     et=$(field tokens "$exp"); ec=$(field checksum "$exp")
     gt=$(field tokens "$got"); gc=$(field checksum "$got")
     if [ "$et" = "$gt" ] && [ "$ec" = "$gc" ]; then
-        printf '   ok   %-14s %-10s tokens=%s checksum=%s\n' "$prog" $v "$gt" "$gc"
+        printf '   ok   %-28s %-10s tokens=%s checksum=%s\n' "$prog" $v "$gt" "$gc"
     else
-        printf '   FAIL %-14s %-10s tokens=%s checksum=%s, expected tokens=%s checksum=%s\n' \
+        printf '   FAIL %-28s %-10s tokens=%s checksum=%s, expected tokens=%s checksum=%s\n' \
             "$prog" $v "$gt" "$gc" "$et" "$ec"
         [ -n "$got" ] && echo "        $got"
         check_failed=1
     fi
 }
 for v in $mixes; do
-    check flex_peer $v
-    check re2c_peer $v
+    check bench/flex_peer $v
+    check bench/re2c_peer $v
+    [ $have_32 -eq 1 ] && check bench32/re2c_peer $v
 done
 if [ $have_tplex -eq 1 ]; then
-    for v in $variants; do check tplex_driver $v; done
+    for v in $variants; do check bench/tplex_driver $v; done
+fi
+if [ $have_32 -eq 1 ]; then
+    for v in $variants; do
+        check bench32/tplex_driver $v
+        check bench32-nosse2/tplex_driver $v
+    done
 fi
 if [ $check_failed -ne 0 ]; then
     # Show where tplex and the re2c peer part on each mix.
@@ -196,16 +273,16 @@ if [ $callgrind -eq 1 ]; then
     gen "$cg_dir" "$cg_size"
     for r in "${rows[@]}"; do
         IFS='|' read -r label prog v <<<"$r"
-        outf="$results/callgrind.$prog.$v.out"
+        outf="$results/callgrind.${prog//\//.}.$v.out"
         (cd "$cg_dir" && valgrind --tool=callgrind --callgrind-out-file="$outf" \
-            "$bin/$prog" -c $v.tpl >/dev/null 2>&1)
+            "$build/$prog" -c $v.tpl >/dev/null 2>&1)
         ir=$(awk '/^(summary|totals):/ {print $2; exit}' "$outf")
         bytes=$(field bytes_read "$(expected "$cg_dir" $v)")
         ipb["$label|$v"]=$(awk -v ir="$ir" -v b="$bytes" 'BEGIN {printf "%.1f", ir / b}')
     done
     if [ $have_tplex -eq 1 ]; then
         for v in $mixes; do
-            out="$results/callgrind.tplex_driver.$v.out"
+            out="$results/callgrind.bench.tplex_driver.$v.out"
             callgrind_annotate --inclusive=no "$out" >"$results/tplex_profile.$v.txt" \
                 2>/dev/null || true
             callgrind_annotate --inclusive=yes "$out" >"$results/tplex_profile_inclusive.$v.txt" \
@@ -221,23 +298,28 @@ table="$results/table.md"
 {
     echo "corpus: $size (seed $seed); $reps rounds; times: $clock_label; $([ $callgrind -eq 1 ] && echo "callgrind on $cg_size" || echo "no callgrind"); $(uname -m), $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg)"
     echo
+    [ $have_32 -eq 1 ] || printf 'skipped: the 32-bit rows (%s)\n\n' "$skipped_32"
     echo "| scanner | corpus | MB/s | Mtok/s | instr/byte | peak RSS | time/byte vs re2c |"
     echo "|---|---|---:|---:|---:|---:|---:|"
     for r in "${rows[@]}"; do
         IFS='|' read -r label prog v <<<"$r"
         bytes=$(field bytes_read "$(expected "$corpus" $v)")
-        # The re2c row of the same mix is the measure (plain's for crlf and directive).
+        # The re2c row of the same mix is the measure (plain's for crlf and
+        # directive); for a 32-bit row, the 32-bit re2c peer's.
         bv=plain
         case " $mixes " in *" $v "*) bv=$v ;; esac
+        base_label="re2c peer"
+        case "$label" in *32-bit*) base_label="re2c peer 32-bit" ;; esac
         base_bytes=$(field bytes_read "$(expected "$corpus" $bv)")
         awk -F'|' -v label="$label" -v v="$v" -v bv="$bv" -v bytes="$bytes" -v pb="$base_bytes" \
+            -v base_label="$base_label" \
             -v ipb="${ipb["$label|$v"]:-n/a}" '
             function median(a, n,   i, j, t) {
                 for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
                 return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
             }
             { key = $2 "|" $3 }
-            key == "re2c peer|" bv { base[$1] = $4 }
+            key == base_label "|" bv { base[$1] = $4 }
             key == label "|" v { n++; t[n] = $4; round[n] = $1; if ($5 > rss) rss = $5; tok = $6 }
             END {
                 for (i = 1; i <= n; i++) ratio[i] = (t[i] / bytes) / (base[round[i]] / pb)

@@ -12,6 +12,12 @@
 # programs under 32-bit Wine when it is installed: tests/run.sh windows does
 # all that.
 set(CMAKE_SYSTEM_PROCESSOR x86)
+# SSE2, which every 32-bit Windows since Windows 8 requires: the library's
+# 16-byte paths, as on x86-64. A 32-bit Windows caller may keep its stack
+# only 4-byte aligned, so a function that keeps 16-byte values on the stack
+# aligns its own frame (-mstackrealign) rather than trusting the caller's.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mstackrealign")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mstackrealign")
 set(TPLEX_MINGW_PREFIX i686-w64-mingw32 CACHE STRING "Prefix of the cross tools")
 set(TPLEX_WINE_NAMES wine)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

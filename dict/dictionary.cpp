@@ -215,7 +215,7 @@ status_code dict_lookup(char *name) {
     return lookup_key<false>(name, key_length(name));
 }
 
-status_code dict_lookup_token_probe(std::size_t length) {
+status_code dict_lookup_token(std::size_t length) {
     const status_code r = lookup_key<true>(current_token.text, length);
     // Nothing is kept without a table, nor when the table is full.
     if (length > probe_memo_key_max || !dict_ready() || r < 0) return r;

@@ -64,7 +64,7 @@ status_code dict_lookup(char *name);
 // definition is shown from the entry itself. Only a lookup with a table
 // keeps an outcome, and dropping the table starts a new generation: an
 // outcome that holds implies a table.
-struct probe_memo {
+struct alignas(8) probe_memo {   // 32 bytes on every target: an index is a shift
     std::uint64_t word0, word1;  // the name, zero-padded
     std::uint32_t generation;    // 0: empty
     std::uint16_t slot;          // where the probe ended
@@ -138,12 +138,24 @@ inline std::uint64_t dict_word_at(const char *p) {
 }
 
 inline probe_memo &probe_memo_for(std::uint64_t w0, std::uint64_t w1) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
     // One multiply: the second word turned so that its characters fall on
     // other bits than the first word's.
     const std::uint64_t h = (w0 ^ (w1 << 29 | w1 >> 35)) * 0xD6E8FEB86659FD93ull;
     return dictionary.probe_memos.memo[h >> (64 - 11)];
+#else
+    // A 32-bit target has no 64-bit multiply: the four quarters of the name
+    // folded, each turned onto other bits, then one 32-bit multiply.
+    const auto q = [](std::uint64_t w, unsigned r) {
+        const auto x = static_cast<std::uint32_t>(w);
+        return r == 0 ? x : (x << r | x >> (32 - r));
+    };
+    const std::uint32_t h = (q(w0, 0) ^ q(w0 >> 32, 7) ^ q(w1, 14) ^ q(w1 >> 32, 21)) * 0x9E3779B1u;
+    return dictionary.probe_memos.memo[h >> (32 - 11)];
+#endif
 }
 static_assert(probe_memo_count == 1u << 11, "probe_memo_for takes 11 bits");
+static_assert(sizeof(probe_memo) == 32);
 
 // A found entry's definition, copied into current_token.
 void dict_show_definition(const hash_definition &d);
@@ -155,43 +167,23 @@ TPLEX_HOT_INLINE void dict_show_entry(const dict_entry &e, bool text_is_name) {
     current_token.value = e.code;
     if (e.definition != nullptr) dict_show_definition(*e.definition);
 }
-// dict_lookup_token's probe, its outcome kept for a short name.
-status_code dict_lookup_token_probe(std::size_t length);
+// dict_lookup's search for current_token.text, which the scanner has
+// already upper-cased, whose length (at most 128) it knows, whose
+// characters are ASCII, and which it has followed with read_slack zero
+// bytes. Same results as dict_lookup; the outcome is kept for a short name.
+TPLEX_INTERNAL status_code dict_lookup_token(std::size_t length);
 
-// The scanner's lookup of current_token.text, which it has already
-// upper-cased, whose length (at most 128) it knows, whose characters are
-// ASCII, and which it has followed with read_slack zero bytes; w0 and w1 are the
-// text's first 16 bytes (the scanner has them at hand). Same results as
-// dict_lookup. A kept outcome is used here, in the scan loop.
-// The kept outcome of this word's last probe, or null when none is kept.
-TPLEX_HOT_INLINE const probe_memo *probe_memo_kept(std::size_t length, std::uint64_t w0,
-                                                   std::uint64_t w1) {
+// The scanner's one lookup of a word, in the scan loop: the kind the word
+// reads as (tk_new_identifier for a name not found, whose value stays as it
+// was), with the record as dict_lookup_token leaves it otherwise. w0 and w1
+// are the text's first 16 bytes (the scanner has them at hand). A kept
+// outcome of an entry without a definition is shown from the outcome alone,
+// with no branch on whether the name was found.
+TPLEX_HOT_INLINE std::uint16_t dict_word_kind(std::size_t length, std::uint64_t w0,
+                                              std::uint64_t w1) {
     const probe_memo &m = probe_memo_for(w0, w1);
-    const bool kept = length <= probe_memo_key_max && m.word0 == w0 && m.word1 == w1 &&
-                      m.generation == dictionary.probe_memos.generation;
-    return kept ? &m : nullptr;
-}
-
-inline status_code dict_lookup_token_key(std::size_t length, std::uint64_t w0, std::uint64_t w1) {
-    if (const probe_memo *kept = probe_memo_kept(length, w0, w1)) {
-        const probe_memo &m = *kept;
-        current_token.has_definition = 0;
-        current_token.slot = m.slot;
-        if (m.found == memo_absent) return 0;
-        dict_show_entry(*dictionary.slots[m.slot], true);
-        return 1;
-    }
-    return dict_lookup_token_probe(length);
-}
-
-// The same lookup for a word token: the kind the word reads as, with the
-// record as dict_lookup_token_key leaves it: tk_new_identifier for a
-// name not found (its value stays as it was). A kept outcome of an entry
-// without a definition is shown from the outcome alone, with no branch on
-// whether the name was found.
-inline std::uint16_t dict_word_kind(std::size_t length, std::uint64_t w0, std::uint64_t w1) {
-    if (const probe_memo *kept = probe_memo_kept(length, w0, w1)) {
-        const probe_memo &m = *kept;
+    if (length <= probe_memo_key_max && m.word0 == w0 && m.word1 == w1 &&
+        m.generation == dictionary.probe_memos.generation) {
         current_token.has_definition = 0;
         current_token.slot = m.slot;
         if (m.found == memo_defined) {
@@ -203,13 +195,14 @@ inline std::uint16_t dict_word_kind(std::size_t length, std::uint64_t w0, std::u
         current_token.value = m.found == memo_plain ? code : current_token.value;
         return m.kind;
     }
-    if (dict_lookup_token_probe(length) != 1) current_token.kind = tk_new_identifier;
+    if (dict_lookup_token(length) != 1) current_token.kind = tk_new_identifier;
     return current_token.kind;
 }
 
-inline status_code dict_lookup_token(std::size_t length) {
-    const char *text = current_token.text;
-    return dict_lookup_token_key(length, dict_word_at(text), dict_word_at(text + 8));
+// Whether the last lookup found its name: the record's slot holds an entry.
+inline bool dict_found_at_slot() {
+    return dict_ready() && current_token.slot < dict_slot_count &&
+           dictionary.slots[current_token.slot] != nullptr;
 }
 
 // Stores a name at current_token.slot: in a new entry when the slot is

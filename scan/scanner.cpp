@@ -186,13 +186,25 @@ status_code scan_string(bool pdf) {
     return complete ? current_token.kind : result;
 }
 
+std::size_t take_long_word(const unsigned char *p, std::uint8_t c) {
+    take_up_to(p + 1);
+    current_token.text[0] = upper[c];
+    return take_ident_chars(1);
+}
+
 status_code scan_hash_word() {
     const std::uint8_t c = next_char();
     if (!is_ident(c)) return TPLEX_EXTRA_ENDIF;
     current_token.text[0] = upper[c];
     current_token.value = 0;
+    const std::uint16_t kind_before = current_token.kind;
     const std::size_t n = take_ident_chars(1);
-    if (dict_lookup_token(n) == 1 && current_token.kind == tk_hash_word) return tk_hash_word;
+    const std::uint64_t key[2] = {dict_word_at(current_token.text),
+                                  dict_word_at(current_token.text + 8)};
+    const std::uint16_t kind = word_kind(n, key);
+    if (kind == tk_hash_word) return tk_hash_word;
+    // A name not found leaves the record's kind as it was.
+    if (kind == tk_new_identifier && !dict_found_at_slot()) current_token.kind = kind_before;
     return TPLEX_EXTRA_ENDIF;
 }
 

@@ -110,33 +110,30 @@ TPLEX_HOT_INLINE ident_block classify_ident_block(const unsigned char *p) {
 alignas(16) inline constexpr unsigned char first_bytes[32] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-#if defined(__x86_64__)
-// A word of at most 16 characters, whole in one piece: written as the
-// record's text with 16 zero bytes after it, and keyed for the dictionary
-// from the register (reading the text back would wait for the writes).
-TPLEX_HOT_INLINE void store_word_piece(__m128i name, std::uint64_t *key) {
-    char *t = current_token.text;
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(t), name);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(t + 16), _mm_setzero_si128());
-    key[0] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
-    key[1] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
-}
-
-// A word that starts at p, straight from the buffer: when it has at most 15
-// characters, its text and length, and its key in key[0] and key[1], all
-// from one 16-byte piece (the cursor is left to the caller); 0 for a longer
-// word, with nothing written.
+// A word of at most 15 characters that starts at p, whole in one 16-byte
+// piece: written as the record's text with 16 zero bytes after it, its key
+// in key[0] and key[1], and its length; 0 for a longer word, with nothing
+// written. The cursor is left to the caller.
 TPLEX_HOT_INLINE unsigned take_short_word_at(const unsigned char *p, std::uint64_t *key) {
     const ident_block b = classify_ident_block(p);
     if (b.stop == 0) return 0;
     const auto k = static_cast<unsigned>(__builtin_ctz(b.stop));  // never 0: p is at a letter
-    store_word_piece(
-        _mm_and_si128(b.upper,
-                      _mm_loadu_si128(reinterpret_cast<const __m128i *>(first_bytes + 16 - k))),
-        key);
+    const __m128i name = _mm_and_si128(
+        b.upper, _mm_loadu_si128(reinterpret_cast<const __m128i *>(first_bytes + 16 - k)));
+    char *t = current_token.text;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(t), name);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(t + 16), _mm_setzero_si128());
+#if defined(__x86_64__)
+    // From the register: reading the text back would wait for the writes.
+    key[0] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
+    key[1] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
+#else
+    // No 64-bit register: the halves come back from the text just written.
+    key[0] = dict_word_at(t);
+    key[1] = dict_word_at(t + 8);
+#endif
     return k;
 }
-#endif
 #endif
 
 TPLEX_HOT_INLINE std::size_t take_ident_chars(std::size_t n) {
@@ -168,39 +165,64 @@ TPLEX_HOT_INLINE std::size_t take_ident_chars(std::size_t n) {
     return n;
 }
 
-// A word whose first character c is taken, the rest read with
-// take_ident_chars: its length, and its first 16 bytes of text as the
-// dictionary keys them in key[0] and key[1]. For a word of 16 characters or
-// more, or without the 16-byte path.
-TPLEX_HOT_INLINE std::size_t take_long_word(std::uint8_t c, std::uint64_t *key) {
-    char *t = current_token.text;
-    t[0] = upper[c];
-    const std::size_t n = take_ident_chars(1);
-    key[0] = dict_word_at(t);
-    key[1] = dict_word_at(t + 8);
-    return n;
+// A word of 16 characters or more, or any word without the 16-byte path,
+// whose first character c stands at p: its text in the record (upper case,
+// followed by read_slack zero bytes), its length, and the cursor after it.
+std::size_t take_long_word(const unsigned char *p, std::uint8_t c);
+
+// The kind a word of n characters keyed by key reads as, with the record as
+// the dictionary's lookup leaves it: every word is classified here.
+TPLEX_HOT_INLINE std::uint16_t word_kind(std::size_t n, const std::uint64_t *key) {
+    return dict_word_kind(n, key[0], key[1]);
 }
 
-// The word of n characters keyed by key, looked up, and expanded in place
-// when it names a body.
-TPLEX_HOT_INLINE status_code look_up_word(std::size_t n, const std::uint64_t *key) {
-    if (dict_lookup_token_key(n, key[0], key[1]) != 1) current_token.kind = tk_new_identifier;
-    if (current_token.kind == tk_macro)
-        return push_macro(current_token.def_text1);  // 0: scan the body
-    return current_token.kind;                       // a kind of 0 keeps the scan going too
+// A long word (take_long_word) taken, classified, and its kind handed to
+// Use::word_of_kind; out of line, so that the quick path keeps no registers
+// for it.
+template <class Use>
+TPLEX_NOINLINE status_code read_long_word(const unsigned char *p, std::uint8_t c) {
+    const std::size_t n = take_long_word(p, c);
+    const std::uint64_t key[2] = {dict_word_at(current_token.text),
+                                  dict_word_at(current_token.text + 8)};
+    return Use::word_of_kind(word_kind(n, key));
 }
 
-// A word whose first character c stands at p, the cursor after it. A word
-// of at most 15 characters, the usual one, is done in one 16-byte piece.
-TPLEX_HOT_INLINE status_code scan_word([[maybe_unused]] const unsigned char *p, std::uint8_t c) {
+// The word whose first character c stands at p, taken and classified (the
+// cursor after it), and its kind handed to Use::word_of_kind. The 16-byte
+// code finds the length and the key, and nothing else.
+template <class Use>
+TPLEX_HOT_INLINE status_code read_word([[maybe_unused]] const unsigned char *p, std::uint8_t c) {
+#if TPLEX_SSE2
     std::uint64_t key[2];
-#if TPLEX_SSE2 && defined(__x86_64__)
-    if (const unsigned k = take_short_word_at(p, key)) {
+    if (const unsigned k = take_short_word_at(p, key)) {  // the usual word: one piece
         take_up_to(p + k);
-        return look_up_word(k, key);
+        return Use::word_of_kind(word_kind(k, key));
     }
 #endif
-    return look_up_word(take_long_word(c, key), key);
+    return read_long_word<Use>(p, c);
+}
+
+// The kinds of word that are no token of their own, said once: a name with
+// a body (read in its place), a hash word, a word of kind 0 and one read as
+// an end of line. The general filter loop takes them (word_result).
+constexpr std::array<bool, 256> make_word_detours() {
+    std::array<bool, 256> t{};
+    t[0] = t[tk_macro] = t[tk_hash_word] = t[tk_end_of_line] = true;
+    return t;
+}
+constexpr std::array<bool, 256> word_detours = make_word_detours();
+
+// A word that is a token of its own, delivered as it is.
+TPLEX_HOT_INLINE bool word_is_token(std::uint16_t kind) {
+    return !word_detours[kind & 0xFF];  // an entry's kind is one byte
+}
+
+// What the general loop makes of a word of this kind: a name with a body is
+// expanded in place (0: its body is scanned next, or the push's failure);
+// any other kind is the result as it is (kind 0 keeps the scan going too).
+inline status_code word_result(std::uint16_t kind) {
+    if (kind == tk_macro) return push_macro(current_token.def_text1);
+    return kind;
 }
 
 // The operators, each rule once: every character of one_char_operators is
@@ -353,7 +375,7 @@ static_assert(operator_rules['-'].pairs == 0 && operator_rules['<'].pairs == 2 &
 // A number, its first character c already taken.
 status_code scan_number(std::uint8_t c, bool negative);
 
-#if TPLEX_SSE2 && defined(__x86_64__)
+#if TPLEX_SSE2
 // Short numbers without a branch per digit: the run of digits of the base
 // found 16 bytes at a time, its value computed a word at a time.
 inline unsigned digit_run_length(unsigned not_digit_mask) {
@@ -592,8 +614,9 @@ template <bool skip_line_ends>
 struct scan_path {
     static constexpr bool line_end_is_token = !skip_line_ends;
     static status_code word(const unsigned char *p, std::uint8_t c) {
-        return scan_word(p, c);  // keep_scanning: a name's body is being read, or a word of kind 0
+        return read_word<scan_path>(p, c);  // keep_scanning: a body is being read, or kind 0
     }
+    static status_code word_of_kind(std::uint16_t kind) { return word_result(kind); }
     static status_code number(const unsigned char *p, std::uint8_t c, bool negative) {
         take_up_to(p + 1);
         return scan_number(c, negative);

@@ -61,7 +61,7 @@ TPLEX_NOINLINE status_code word_token(const unsigned char *p, std::uint8_t c);
 
 // A number whose first digit c is at p (after a minus when negative).
 TPLEX_NOINLINE status_code number_token(const unsigned char *p, std::uint8_t c, bool negative) {
-#if TPLEX_SSE2 && defined(__x86_64__)
+#if TPLEX_SSE2
     if (take_short_number_at(p, c, negative)) return deliver(tk_number);
 #endif
     take_up_to(p + 1);
@@ -175,38 +175,17 @@ TPLEX_HOT_INLINE status_code fast_token() {
     return dispatch_at<fast_path>(p, c);
 }
 
-// The kinds of word that are no token of their own: the general loop takes
-// them (a name's body, a hash word, a word of kind 0).
-constexpr std::array<bool, 256> make_word_detours() {
-    std::array<bool, 256> t{};
-    t[0] = t[tk_macro] = t[tk_hash_word] = t[tk_end_of_line] = true;
-    return t;
-}
-constexpr std::array<bool, 256> word_detours = make_word_detours();
-
-// A word of 16 characters or more, or any word without the 16-byte path.
-TPLEX_NOINLINE status_code long_word_token(const unsigned char *p, std::uint8_t c) {
-    take_up_to(p + 1);
-    std::uint64_t key[2];
-    const std::size_t n = take_long_word(c, key);
-    const status_code r = look_up_word(n, key);  // a failure, or 0 for a body being read
-    if (r < 0 || word_detours[r & 0xFF]) return next_token_general(r);
-    return deliver(r);
-}
+// The fast path's use of a word's kind: a token of its own is delivered,
+// any other goes to the general loop.
+struct word_delivery {
+    static status_code word_of_kind(std::uint16_t kind) {
+        if (word_is_token(kind)) return deliver(kind);
+        return next_token_general(word_result(kind));
+    }
+};
 
 status_code word_token(const unsigned char *p, std::uint8_t c) {
-#if TPLEX_SSE2 && defined(__x86_64__)
-    std::uint64_t key[2];
-    const unsigned k = take_short_word_at(p, key);
-    if (k == 0) return long_word_token(p, c);
-    take_up_to(p + k);
-    const std::uint16_t kind = dict_word_kind(k, key[0], key[1]);
-    if (!word_detours[kind & 0xFF]) return deliver(kind);  // an entry's kind is one byte
-    const status_code r = kind == tk_macro ? push_macro(current_token.def_text1) : kind;
-    return next_token_general(r);  // 0: the name's body is read
-#else
-    return long_word_token(p, c);
-#endif
+    return read_word<word_delivery>(p, c);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ void give_token_back();
 // after a failure gives that failure back. TPLEX_NOT_INITIALISED when there
 // is no state (before start_session, after end_session). A token given back
 // comes back first, without reading.
-status_code next_token_filtered();
+TPLEX_INTERNAL status_code next_token_filtered();
 
 }  // namespace tplex
 

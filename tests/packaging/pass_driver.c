@@ -30,6 +30,12 @@
 #include <time.h>
 
 #include "tplex/lexer.h"
+#ifdef TPLEX_MISALIGNED_CALLS
+#include TPLEX_MISALIGNED_CALLS
+#endif
+#ifndef ROUTE
+#define ROUTE(sym) (sym)
+#endif
 
 static int checks, failures;
 #define CHECK(cond) \
@@ -51,7 +57,7 @@ static const char *(TPLEX_CALL *p_sg_GetError)(status_code);
 
 /* The symbol's address copied into the function pointer. */
 #define LOAD(name) \
-    (sym = find(lib, #name), CHECK(sym != NULL), memcpy(&p_##name, &sym, sizeof p_##name))
+    (sym = ROUTE(find(lib, #name)), CHECK(sym != NULL), memcpy(&p_##name, &sym, sizeof p_##name))
 
 static token_record *tok;
 static source_frame *frames;
@@ -95,7 +101,8 @@ static void pass(int first) {
 
 static const char source[] =
     "#define LIMIT 3\r\nPROTOCOL foo 42 <= 'c'\r\n#include \"sub\\part.inc\" EXTRA\r\n"
-    "window Foo LIMIT\r\n#ifdef DEBUG\r\nTIMER\r\n#endif\r\n\x1A$?\\ \r\n";
+    "\t  window /* passed over 16 bytes at a time, 0123456789 */ Foo LIMIT\r\n#ifdef "
+    "DEBUG\r\nTIMER\r\n#endif\r\n\x1A$?\\ \r\n";
 
 static int write_file(const char *name, const char *bytes) {
     FILE *f = fopen(name, "wb");
