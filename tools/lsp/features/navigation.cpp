@@ -95,12 +95,10 @@ std::size_t first_token_from(Sources &sources, std::uint32_t line) {
         const std::size_t middle = low + (high - low) / 2;
         std::size_t own = middle;  // the document's next token
         while (own < high && !sources.in_document(tokens[own].at)) ++own;
-        if (own == high)
-            high = middle;
-        else if (tokens[own].at.line < line)
+        if (own < high && tokens[own].at.line < line)
             low = own + 1;
         else
-            high = middle;
+            high = middle;  // none of the document's, or one on the line or after it
     }
     return low;
 }
