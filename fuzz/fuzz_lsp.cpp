@@ -1,5 +1,5 @@
 // libFuzzer entry of the lsp target: the bytes a client sends, through the
-// language server's frame decoder and dispatcher. Every message the server
+// language server's frame decoder, dispatcher and analysis. Every message the server
 // sends must be JSON, and the bytes read in pieces of any size (the first
 // byte chooses) must give the same messages as read at once.
 #include <algorithm>
@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "lsp/server.h"
+#include "lsp/source_analysis.h"
 
 namespace {
 
 std::string session(std::string_view input, std::size_t piece) {
-    tplex::lsp::EmptyAnalysis analysis;
+    tplex::lsp::SourceAnalysis analysis;
     std::string sent;
     tplex::lsp::Server server(
         analysis,

@@ -5,7 +5,9 @@
 # first). The tool (tools/) and the highlighting generator (editors/) include
 # the public headers and their own files only, and the tool reaches the language
 # server (tools/lsp/) through its entry header; the server includes the public
-# headers and its own files only. Prints every include against the order and
+# headers and its own files only, the session layer (tools/session/), which
+# includes the public headers only, and its features (tools/lsp/features/),
+# which include the server's headers as lsp/... Prints every include against the order and
 # fails if there is one.
 # Inside the library no two files include each other, directly or round a
 # loop (a file and its header count as one): tsort names every loop found.
@@ -19,7 +21,7 @@ declare -A rank=([tplex]=-1)
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
 
 faults=0
-for folder in "${layers[@]}" tools tools/lsp editors; do
+for folder in "${layers[@]}" tools tools/session tools/lsp tools/lsp/features editors; do
     for file in "$folder"/*.h "$folder"/*.cpp; do
         [ -e "$file" ] || continue
         while IFS=: read -r line include; do
@@ -27,6 +29,8 @@ for folder in "${layers[@]}" tools tools/lsp editors; do
             if [ "${folder%%/*}" = tools ] || [ "$folder" = editors ]; then  # tplex/... or its own file
                 [ "$dir" = tplex ] || [ "$dir" = "$target" ] && continue
                 [ "$folder/$target" = tools/lsp/language_server.h ] && continue
+                [ "$dir" = session ] && [ "$folder" != tools/session ] && continue
+                [ "$folder/$dir" = tools/lsp/features ] || { [ "$folder" = tools/lsp/features ] && [ "$dir" = lsp ]; } && continue
             elif [ -n "${rank[$dir]:-}" ] && [ "${rank[$dir]}" -le "${rank[$folder]}" ]; then
                 continue
             fi

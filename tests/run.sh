@@ -212,7 +212,7 @@ fuzz_targets() {
 
 # nlohmann-json3-dev: the language server; groff-base, mandoc: the manual page; dpkg-dev:
 # CPack's Debian package dependencies
-need_packages cmake g++ make pkg-config libgtest-dev file vim ninja-build nodejs nlohmann-json3-dev groff-base mandoc dpkg-dev  # vim, make, ninja, node: the tool's integrations
+need_packages cmake g++ make pkg-config libgtest-dev file vim neovim ninja-build nodejs nlohmann-json3-dev groff-base mandoc dpkg-dev  # vim, neovim, make, ninja, node: the tool's integrations
 
 what=${1:-all}
 case "$what" in

@@ -147,44 +147,7 @@ std::vector<Loss> LossWatch::poll() {
 }
 
 std::string loss_text(const Loss &loss) {
-    std::string text;
-    switch (loss.kind) {
-        case tplex_loss_long_word:
-            text = "word longer than 128 characters cut to its first 128";
-            break;
-        case tplex_loss_long_text:
-            text = "string longer than 2499 characters cut to its first 2499";
-            break;
-        case tplex_loss_nul_byte:
-            text = "NUL byte in the line: the rest of the line is not read";
-            break;
-        case tplex_loss_end_byte:
-            text = "byte 0xFF in the line: the lexer reads it as the end of input";
-            break;
-        case tplex_loss_long_line:
-            text =
-                "line longer than 4999 characters read in pieces: a token across a piece's "
-                "end is split in two";
-            break;
-        case tplex_loss_big_number:
-            text = "number too large for 32 bits: its value is kept modulo 2^32";
-            break;
-        case tplex_loss_long_number:
-            text = "number longer than 128 digits: its text cut to its first 128";
-            break;
-        case tplex_loss_include_rest:
-            text = "the rest of the line after the #include name is not read";
-            break;
-        case tplex_loss_end_mark:
-            text = "byte 0x1A ends the file here: the rest of the file is not read";
-            break;
-        case tplex_loss_comment_end_byte:
-            text = comment_end_byte_text;
-            break;
-        default:
-            text = "read error";
-            break;
-    }
+    std::string text = session::loss_text(loss.kind);
     if (loss.times > 1) text += " (" + std::to_string(loss.times) + " times; the last here)";
     return text;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "report.h"
+#include "session/session.h"
 #include "tplex/lexer.h"
 #include "tplex/services.h"
 
@@ -36,11 +37,6 @@ private:
 // "word longer than 128 characters cut to its first 128", ... (a read
 // error is an error: read_error_text).
 std::string loss_text(const Loss &loss);
-// What a byte 0xFF in a comment does, said in place of what it does where a
-// token may begin (the same byte, counted by the line reader as well).
-inline constexpr const char comment_end_byte_text[] =
-    "byte 0xFF in a comment: it ends the comment there, and the rest of the line is read "
-    "as source";
 // "cannot read FILE past line N: read error; the lexer took the file as
 // ending there".
 std::string read_error_text(const Loss &loss);

@@ -26,9 +26,14 @@ class Inbox {
   }
 }
 
+// Servers a failed test left running end with the tests.
+const servers = [];
+test.after(() => servers.forEach((child) => child.kill()));
+
 // A server and a protocol connection on its standard input and output.
 function start() {
   const child = spawn(tplex, ['lsp'], { stdio: ['pipe', 'pipe', 'pipe'] });
+  servers.push(child);
   child.stderr.resume();  // its log
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   const dead = exited.then((code) => { throw new Error(`the server exited (${code})`); });
@@ -51,7 +56,13 @@ function start() {
     initialize: (processId = process.pid) => s.until(conn.sendRequest(rpc.InitializeRequest.type,
       { processId, rootUri: null, capabilities: { general: { positionEncodings: ['utf-16'] } } })),
     // The diagnostics published for a version of the document.
-    published: (version) => s.until(publications.next((p) => p.uri === uri && p.version === version)),
+    published: (version, of = uri) =>
+      s.until(publications.next((p) => p.uri === of && p.version === version)),
+    open: (text, version = 1, of = uri) => conn.sendNotification(rpc.DidOpenTextDocumentNotification.type,
+      { textDocument: { uri: of, languageId: 'tpl', version, text } }),
+    edit: (version, range, text, of = uri) => conn.sendNotification(rpc.DidChangeTextDocumentNotification.type,
+      { textDocument: { uri: of, version }, contentChanges: [{ range, text }] }),
+    request: (type, params) => s.until(conn.sendRequest(type, params)),
     unanswerable: (code) => s.until(unanswerable.next((e) => e.code === code)),
     // The server still answers: an unknown request gets method not found.
     answers: () => assert.rejects(s.until(conn.sendRequest('tplex/unknown')), { code: -32601 }),
@@ -81,20 +92,51 @@ test('lifecycle: end of input, the client process', async () => {
   assert.equal(await s.exited, 1);
 });
 
-test('text sync: versions published, incremental and whole changes, save, close', async () => {
+const span = (line, from, to) => ({ start: { line, character: from }, end: { line, character: to } });
+const short = (d) => `${d.range.start.line}:${d.range.start.character}-${d.range.end.character} ${d.code} ${d.message}`;
+
+test('text sync and diagnostics: of the version sent, fixed by an edit, through an unsaved include',
+  { timeout: 120000 }, async () => {
   const s = start();
   await s.initialize();
-  await s.notify(rpc.DidOpenTextDocumentNotification.type,
-    { textDocument: { uri, languageId: 'tpl', version: 1, text: 'STATE a;\r\nSTATE b;\n' } });
-  assert.deepEqual((await s.published(1)).diagnostics, []);
-  const range = { start: { line: 1, character: 6 }, end: { line: 1, character: 7 } };
-  await s.notify(rpc.DidChangeTextDocumentNotification.type,
-    { textDocument: { uri, version: 2 }, contentChanges: [{ range, text: 'c' }, { text: 'x' }] });
-  await s.published(2);
+  await s.open('STATE s;\r\nSTATE /* \u00e9 */ @;\n', 3);
+  assert.deepEqual((await s.published(3)).diagnostics.map(short), ['1:14-15 0xd3470207 Bad Character']);
+  await s.edit(4, span(1, 14, 15), 'x');
+  assert.deepEqual((await s.published(4)).diagnostics, []);
+
+  const inc = 'file:///nowhere/inc.tpl';
+  await s.open('STATE t;\n', 1, inc);
+  await s.published(1, inc);
+  await s.edit(5, span(0, 0, 0), '#include "inc.tpl"\n');
+  assert.deepEqual((await s.published(5)).diagnostics, []);
+  await s.edit(2, span(0, 6, 6), '@', inc);  // unsaved: only the editor has it
+  assert.deepEqual((await s.published(5)).diagnostics.map(short),
+    ['0:9-18 0xd3470207 In included file: Bad Character']);
   await s.notify(rpc.DidSaveTextDocumentNotification.type, { textDocument: { uri } });
-  await s.published(2);
+  await s.published(5);
+  await s.notify(rpc.DidChangeTextDocumentNotification.type,
+    { textDocument: { uri, version: 6 }, contentChanges: [{ range: span(0, 0, 1), text: 'c' }, { text: '@' }] });
+  assert.deepEqual((await s.published(6)).diagnostics.map(short), ['0:0-1 0xd3470207 Bad Character']);
   await s.notify(rpc.DidCloseTextDocumentNotification.type, { textDocument: { uri } });
   await s.published(undefined);
+  await stop(s);
+});
+
+// Jumps and hovers come from the features; a server without them says so.
+test('definition and hover of a defined name', { timeout: 120000 }, async (t) => {
+  const s = start();
+  const { capabilities } = await s.initialize();
+  if (!capabilities.definitionProvider || !capabilities.hoverProvider) {
+    await stop(s);
+    return t.skip('skipped: no definition provider');
+  }
+  await s.open('#define LIMIT 42\nSTATE s; LIMIT\n');
+  await s.published(1);
+  const at = { textDocument: { uri }, position: { line: 1, character: 11 } };
+  const found = [].concat(await s.request(rpc.DefinitionRequest.type, at));
+  assert.equal(found[0].range?.start.line ?? found[0].targetRange.start.line, 0);
+  const hover = await s.request(rpc.HoverRequest.type, at);
+  assert.match(JSON.stringify(hover.contents), /42/);
   await stop(s);
 });
 
@@ -114,8 +156,10 @@ test('hostile input: each is answered or skipped, and the server goes on', async
     { textDocument: { uri, version: '2' }, contentChanges: 5 });  // wrongly typed: ignored
   await s.answers();
 
-  await s.notify(rpc.DidOpenTextDocumentNotification.type,
-    { textDocument: { uri, languageId: 'tpl', version: 1, text: '' } });
+  await s.open('#ifdef X\n#', 0);  // a half-typed directive
+  await s.published(0);
+  await s.answers();
+  await s.open('');
   for (let v = 2; v <= 10001; ++v) {
     const at = { line: v % 7, character: v % 5 };
     s.notify(rpc.DidChangeTextDocumentNotification.type,

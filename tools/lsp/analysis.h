@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "documents.h"
@@ -16,11 +17,22 @@
 
 namespace tplex::lsp {
 
-// The diagnostics of one document: a textDocument/publishDiagnostics.
+// The diagnostics of one document: a textDocument/publishDiagnostics; or,
+// with a method, another notification with its params.
 struct Publication {
+    Publication(std::string u, std::optional<std::int64_t> v, json d = json::array())
+        : uri(std::move(u)), version(v), diagnostics(std::move(d)) {}
+    static Publication notification(std::string uri, std::string method, json params) {
+        Publication p(std::move(uri), std::nullopt);
+        p.method = std::move(method);
+        p.params = std::move(params);
+        return p;
+    }
     std::string uri;
     std::optional<std::int64_t> version;  // of the open document analysed; none once closed
     json diagnostics = json::array();
+    std::string method;  // empty: the diagnostics
+    json params;
 };
 
 // The answer to a request: a result, or an error code and its message.

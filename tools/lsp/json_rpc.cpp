@@ -84,6 +84,11 @@ const json &Fields::array(const char *name, bool required) const {
     return v != nullptr ? *v : empty_array;
 }
 
+bool Fields::flag(const char *name) const {
+    const json *v = field(name, false, &json::is_boolean, "not a boolean");
+    return v != nullptr && v->get<bool>();
+}
+
 bool Fields::has(const char *name) const {
     if (!value_->is_object()) return false;
     const auto found = value_->find(name);

@@ -52,6 +52,8 @@ public:
     Fields object(const char *name, bool required = true) const;
     std::string string(const char *name) const;
     std::int64_t integer(const char *name) const;
+    // An optional boolean field: false when missing.
+    bool flag(const char *name) const;
     // An array field (an empty one when missing and optional).
     const json &array(const char *name, bool required = true) const;
     // A field that is there and not null.

@@ -234,6 +234,10 @@ void Server::publish() {
     changed.swap(changed_);
     try {
         for (Publication &p : analysis_.analyse(documents_, changed)) {
+            if (!p.method.empty()) {
+                notify(p.method.c_str(), std::move(p.params));
+                continue;
+            }
             json params = {{"uri", std::move(p.uri)}, {"diagnostics", std::move(p.diagnostics)}};
             if (p.version) params["version"] = *p.version;
             notify("textDocument/publishDiagnostics", std::move(params));

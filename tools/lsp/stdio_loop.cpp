@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "analysis.h"
 #include "language_server.h"
 #include "server.h"
+#include "source_analysis.h"
 #include "transport.h"
 
 namespace tplex::lsp {
@@ -69,7 +69,7 @@ void log_line(const std::string &line) {
 // the queue's bound stops the reading. With nothing queued the loop
 // publishes, then waits.
 int serve(int out) {
-    EmptyAnalysis analysis;
+    SourceAnalysis analysis(log_line);
     std::string output_failed;  // why standard output could not be written
     Server server(
         analysis,

@@ -122,6 +122,10 @@ struct Result {
 // a session is not reentrant, and one runs at a time.
 Result run(const std::string &main_path, const Options &options);
 
+// What a loss did to the source, as the tool and the server say it: "word
+// longer than 128 characters cut to its first 128", ...
+const char *loss_text(tplex_loss_kind kind);
+
 }  // namespace tplex::session
 
 #endif
