@@ -52,10 +52,10 @@ Snapshot snapshot() {
     return {main_uri, main_path, r};
 }
 
-struct Fixture : testing::Test {
+struct LspFeatures : testing::Test {
     Snapshot snap = snapshot();
     Documents docs;
-    Fixture() { docs.open(main_uri, 1, text); }
+    LspFeatures() { docs.open(main_uri, 1, text); }
     json ask(const std::string &method, json params, bool analysed = true) {
         params["textDocument"] = {{"uri", main_uri}};
         const auto reply = answer_feature(method, params, analysed ? &snap : nullptr, docs);
@@ -90,7 +90,7 @@ TEST(LspFeatureText, LibraryPlaces) {
     expect("\xc3\xa9\nxy", 7, 1, "1:2");  // a line past the last: the end
 }
 
-TEST_F(Fixture, Definition) {
+TEST_F(LspFeatures, Definition) {
     const auto expect = [&](std::uint32_t line, std::uint32_t character,
                             const std::string &wanted) {
         EXPECT_EQ(place(ask_at("textDocument/definition", line, character)), wanted)
@@ -108,7 +108,7 @@ TEST_F(Fixture, Definition) {
     EXPECT_EQ(links[0]["target"], "file:///w/inc/defs.tpl");
 }
 
-TEST_F(Fixture, Hover) {
+TEST_F(LspFeatures, Hover) {
     const auto expect = [&](std::uint32_t line, std::uint32_t character,
                             const std::string &wanted) {
         const json h = ask_at("textDocument/hover", line, character);
@@ -150,7 +150,7 @@ TEST(LspFeatureText, Expansion) {
     EXPECT_EQ(d.size(), 4004u);
 }
 
-TEST_F(Fixture, Outline) {
+TEST_F(LspFeatures, Outline) {
     std::string names;
     const std::function<void(const json &)> walk = [&](const json &symbols) {
         for (const json &s : symbols) {
@@ -177,7 +177,7 @@ TEST_F(Fixture, Outline) {
     EXPECT_EQ(inactive_regions(snap, docs)["regions"], json::array());
 }
 
-TEST_F(Fixture, References) {
+TEST_F(LspFeatures, References) {
     const auto expect = [&](std::uint32_t line, std::uint32_t character, bool definitions,
                             const std::string &wanted) {
         std::string got;
@@ -203,7 +203,7 @@ TEST_F(Fixture, References) {
         R"({"kind":2,"range":{"end":{"character":19,"line":7},"start":{"character":14,"line":7}}}])");
 }
 
-TEST_F(Fixture, SemanticTokens) {
+TEST_F(LspFeatures, SemanticTokens) {
     EXPECT_EQ(ask("textDocument/semanticTokens/full", json::object())["data"].dump(),
               "[0,8,5,2,1,1,8,5,2,1,1,9,10,4,0,1,7,5,2,0,1,8,3,2,1,"
               "2,0,4,6,0,1,0,12,6,0,0,13,5,2,0,0,6,1,1,0,0,2,5,2,0]");
@@ -224,7 +224,7 @@ std::string labels(const json &list) {
     return (keywords > 0 ? std::to_string(keywords) + " keywords " : "") + out;
 }
 
-TEST_F(Fixture, Completion) {
+TEST_F(LspFeatures, Completion) {
     const auto expect = [&](std::uint32_t line, std::uint32_t character,
                             const std::string &wanted) {
         EXPECT_EQ(labels(ask_at("textDocument/completion", line, character)), wanted)
@@ -254,7 +254,7 @@ TEST_F(Fixture, Completion) {
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(Fixture, Params) {
+TEST_F(LspFeatures, Params) {
     const auto expect = [&](const std::string &method, const json &params, bool analysed,
                             const std::string &wanted) {
         json p = params;
