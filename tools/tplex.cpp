@@ -27,6 +27,7 @@
 #include "commands.h"
 #include "lsp/language_server.h"
 #include "report.h"
+#include "session/session.h"
 #include "tplex/lexer.h"
 #include "tplex/services.h"
 #include "tplex/table_output.h"
@@ -497,6 +498,14 @@ template <typename OnToken, typename OnFailure>
 void lex_all(Session &session, FailureLog &log, Warnings &warnings, OnToken on_token,
              OnFailure on_failure) {
     StuckGuard guard;
+    session::RunawayGuard runaway;
+    // A source that would keep the tool busy for hours ends it as a failure.
+    const auto run_away = [&] {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", program,
+                     terminal_safe(display_path(runaway.why())).c_str());
+        log.add_unprinted();
+    };
     while (std::ferror(stdout) == 0) {
         const status_code r = sc_next_token();
         warnings.poll();
@@ -507,7 +516,19 @@ void lex_all(Session &session, FailureLog &log, Warnings &warnings, OnToken on_t
                 report_stuck(session.file(), session.line());
                 break;
             }
+            if (!runaway.failure(r)) {
+                run_away();
+                break;
+            }
             continue;
+        }
+        if (r != tk_end_of_input) {
+            tplex_token_place where{};
+            tplex_token_where(&where);
+            if (!runaway.token(where)) {
+                run_away();
+                break;
+            }
         }
         guard.note_token();
         on_token(session);

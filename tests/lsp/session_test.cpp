@@ -63,6 +63,23 @@ TEST(SessionLayer, Values) {
     EXPECT_EQ(summary(run(main, o)),
               "1@:0:0-0(STATE) 519@main.tpl:1:1-2 519@main.tpl:1:3-4 "
               "region:X:open 2/4 3 dropped");
+
+    // A source that would run for hours stops the session: uses of names
+    // nested too deep, and one use that expands without end.
+    o = {};
+    o.memory_sources[main] = "#define A A\n";
+    for (int i = 0; i < 20; ++i) o.memory_sources[main] += "A\n";
+    r = run(main, o);
+    EXPECT_EQ(r.failures.size(), max_nesting_failures + 1);
+    EXPECT_NE(r.stopped.find("nested too deep"), std::string::npos) << r.stopped;
+    RunawayGuard guard(2);
+    tplex_token_place body{{"m.tpl", 3}, 5, 6, 1, "B"}, file{{"m.tpl", 4}, 1, 2, 0, ""};
+    EXPECT_TRUE(guard.token(body) && guard.token(body) && guard.token(file) && guard.token(body) &&
+                guard.token(body));
+    EXPECT_FALSE(guard.token(body));
+    EXPECT_EQ(guard.why(),
+              "m.tpl:3:5: this use of a name expands to more than 2 tokens (the last "
+              "from the body of B); stopped");
 }
 
 }  // namespace

@@ -244,6 +244,9 @@ part_io() {
             fail "writing to a full file is not an I/O error"
         fi
     fi
+    # A source that would keep the tool for hours ends it as a failure.
+    { echo '#define A A' && printf 'A\n%.0s' {1..20}; } >deep.tpl
+    expect 1 'names nested too deep.*; stopped' check deep.tpl
     # The listing's key-press pause does not wait on an open input that is not a terminal.
     cd "$examples" || exit 2
     exec 3< <(sleep 30)

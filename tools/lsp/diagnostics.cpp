@@ -172,6 +172,9 @@ std::map<std::string, json> diagnostics_of(const session::Result &result,
         by_file[file_path(r.opened.path)].push_back(std::move(d));
     }
 
+    if (!result.stopped.empty())
+        by_file[main].push_back(diagnostic(places.range({}), error, result.stopped));
+
     std::map<std::string, json> out;
     for (auto &[file, list] : by_file) {
         std::size_t hidden = more[file];

@@ -200,8 +200,9 @@ std::string written_name(const Include &include, const Result &r) {
     return name;
 }
 
-// Reads to the end of input (or until the input stops moving).
-void lex(Collector &collector) {
+// Reads to the end of input (or until the input stops moving, or runs away).
+void lex(Collector &collector, std::string &stopped) {
+    RunawayGuard runaway;
     token_record *token = nullptr;
     sc_lex_setup(&token, nullptr, nullptr, nullptr, nullptr);
     status_code last = 0;
@@ -213,6 +214,9 @@ void lex(Collector &collector) {
             repeated = 0;
             collector.token(*token);
             if (r == tk_end_of_input) return;
+            tplex_token_place where{};
+            tplex_token_where(&where);
+            if (!runaway.token(where)) break;
             continue;
         }
         Failure f = failure_of(r);
@@ -220,10 +224,32 @@ void lex(Collector &collector) {
         last = r;
         collector.failure(std::move(f));
         if (repeated >= stuck_limit) return;
+        if (!runaway.failure(r)) break;
     }
+    stopped = runaway.why();
 }
 
 }  // namespace
+
+bool RunawayGuard::token(const tplex_token_place &where) {
+    if (where.from_body == 0) {
+        from_bodies_ = 0;
+        return true;
+    }
+    if (++from_bodies_ <= max_tokens_) return true;
+    why_ = std::string(where.at.path) + ":" + std::to_string(where.at.line) + ":" +
+           std::to_string(where.column) + ": this use of a name expands to more than " +
+           std::to_string(max_tokens_) + " tokens (the last from the body of " + where.body_of +
+           "); stopped";
+    return false;
+}
+
+bool RunawayGuard::failure(status_code code) {
+    if (code != TPLEX_TOO_MANY_MACRO_LEVELS || ++nesting_failures_ <= max_failures_) return true;
+    why_ = "more than " + std::to_string(max_failures_) +
+           " uses of names nested too deep (each may cost the lexer half a second); stopped";
+    return false;
+}
 
 const char *loss_text(tplex_loss_kind kind) {
     switch (kind) {
@@ -287,7 +313,7 @@ Result run(const std::string &main_path, const Options &options) {
             const status_code added = add_include_dir(dir.c_str());
             if (added < 0) collector.failure(unplaced(added, dir));
         }
-        lex(collector);
+        lex(collector, result.stopped);
     } else {
         Failure f = failure_of(opened);
         f.at = {};

@@ -116,6 +116,39 @@ struct Result {
     // The lines the library read, by path, for renderers that convert
     // columns (a file's text from disk, or the memory text given).
     std::map<std::string, std::string> texts;
+    // Why the session stopped before the end of input (RunawayGuard); empty
+    // when it read to the end.
+    std::string stopped;
+};
+
+// What stops a session before the end of input: a source that would keep
+// it busy for hours. The library bounds each call; a session bounds the
+// calls. One use of a name whose bodies deliver more than
+// max_tokens_of_one_use tokens with no token read from a file between them
+// (four names that each use the next four times, 18 deep, deliver 4^18), or
+// more than max_nesting_failures calls ended by the nesting failure (each
+// may have spent the library's whole bound of steps that deliver nothing,
+// about half a second). Neither comes near a source written by hand.
+inline constexpr std::size_t max_tokens_of_one_use = std::size_t{1} << 22;
+inline constexpr std::size_t max_nesting_failures = 16;
+
+class RunawayGuard {
+public:
+    explicit RunawayGuard(std::size_t tokens_of_one_use = max_tokens_of_one_use,
+                          std::size_t nesting_failures = max_nesting_failures)
+        : max_tokens_(tokens_of_one_use), max_failures_(nesting_failures) {}
+    // After each token, with its place: false when the session stops.
+    bool token(const tplex_token_place &where);
+    // After each failure: false when the session stops.
+    bool failure(status_code code);
+    // Why it stopped, as one line ("" while it goes on).
+    const std::string &why() const { return why_; }
+
+private:
+    std::size_t max_tokens_, max_failures_;
+    std::size_t from_bodies_ = 0;
+    std::size_t nesting_failures_ = 0;
+    std::string why_;
 };
 
 // Runs one session over main_path. The library's state is one per process:
