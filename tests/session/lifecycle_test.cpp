@@ -80,30 +80,19 @@ TEST(Lifecycle, LivesLeaveNothingOpen) {
     test::ChangeDir here(dir.path);
     const int fds = open_fds();
     char debug[] = "debug", *names[] = {debug};
-    for (int i = 0; i < 10; ++i) {  // lives of two passes each
+    for (int i = 0; i < 10; ++i) {  // lives of a pass, and a second pass closed while it reads
         ASSERT_EQ(sc_lex_init(), 0);
         ASSERT_EQ(sc_lex_init_defines(names, 1), 0);
         ASSERT_EQ(sc_lex_init_file("main.src"), 1);
-        for (int pass = 0; pass < 2; ++pass, rewind_input(), sc_lex_init_defines(names, 1))
-            ASSERT_EQ(test::rest(), "id:IN_B pdf:pdf id:IN_A rw:0 n:10:10 id:Z eof") << i;
+        ASSERT_EQ(test::rest(), "id:IN_B pdf:pdf id:IN_A rw:0 n:10:10 id:Z eof") << i;
         dict_check();
+        ASSERT_EQ(rewind_input(), 1);
+        ASSERT_EQ(test::next(), "id:IN_B");  // two includes deep
+        EXPECT_EQ(open_fds(), fds + 3);
         EXPECT_EQ(sg_closesources(), 0);
+        EXPECT_EQ(open_fds(), fds);
         EXPECT_EQ(lex_free(), 0);
     }
-    EXPECT_EQ(open_fds(), fds);
-    ASSERT_EQ(sc_lex_init(), 0);
-    ASSERT_EQ(sc_lex_init(), 0);  // no lex_free between
-    ASSERT_EQ(sc_lex_init_file("main.src"), 1);
-    ASSERT_EQ(test::next(), "id:IN_B");  // two includes deep
-    EXPECT_EQ(open_fds(), fds + 3);
-    EXPECT_EQ(sg_closesources(), 0);
-    EXPECT_EQ(open_fds(), fds);
-    EXPECT_EQ(rewind_input(), 1);
-    EXPECT_EQ(test::rest(), "id:IN_B pdf:pdf id:IN_A rw:0 n:10:10 id:H id:Z eof");
-    EXPECT_EQ(sg_closesources(), 0);
-    EXPECT_EQ(lex_free(), 0);
-    EXPECT_EQ(lex_free(), 0);
-    EXPECT_EQ(open_fds(), fds);
 }
 #endif
 

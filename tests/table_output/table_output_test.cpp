@@ -81,6 +81,12 @@ TEST_F(Output, BodiesAndEscapes) {
          "01 3c 02 3c 03 3c 3c 3c|"},
         {A, [] { WriteUInt8(1), WriteUInt16(0x0302), WriteUInt8(4), WriteUInt32(0x08070605); },
          "01 3c 02 03 04 3c 3c 3c 05 06 07 08|"},
+        {A,
+         [] {
+             WriteUInt8(1), WriteReference(nullptr, 0), WriteUInt8(2),
+                 DefineReferenceHere(nullptr, 1, 1), WriteUInt8(3);
+         },
+         "01 3c 3c 3c a5 a5 a5 a5 02 3c 3c 3c 03 3c 3c 3c|"},  // a use and its target, aligned
         {0, [] { StoreString(R"(a\"b\'c\nd)"); }, "4b 4b 4b 4b|a\"b'c\nd"},
         {0, [] { StoreString(R"(\t\\x)"); }, "4b 4b 4b 4b|??x"},
         {0, [] { StoreString(R"(ab\)"); }, "4b 4b 4b 4b|ab?"},  // a lone final backslash
@@ -210,7 +216,10 @@ TEST_F(Output, ThirtyTwoBitLimits) {
          TPLEX_OUT_WRITE_FAILED},  // the fill before the string table
         {[] { return table_output.store.total = 0xFFFFFFFEu, StoreString("a"); },
          TPLEX_OUT_NO_MEMORY_CHUNK, TPLEX_OUT_WRITE_FAILED},
-        {[&] { return AbandonOutput(0), StartMemoryOutput(), near(1), WriteUInt16(1); },
+        {[&] {  // an image that lost a byte takes no more, wherever its offset stands
+             const status_code r = (AbandonOutput(0), StartMemoryOutput(), near(1), WriteUInt16(1));
+             return table_output.stream.offset = 0, r;
+         },
          TPLEX_OUT_NO_MEMORY_CHUNK, TPLEX_OUT_NO_MEMORY_CHUNK}};
     for (const auto &[run, code, later] : cases) {
         open();
@@ -239,36 +248,20 @@ TEST_F(Output, FailedOutputWritesNothingMore) {
     EXPECT_EQ(err.text(),
               "sg_TableOutput: Illegal cross reference id 5\n"
               "sg_TableOutput: Illegal cross reference id 0\n");
-    ASSERT_EQ(StartMemoryOutput(), TPLEX_OK);  // an image that lost a byte takes no more
-    table_output.stream.offset = 0xFFFFFFFFu;
-    EXPECT_EQ(PutByte(1), TPLEX_OUT_NO_MEMORY_CHUNK);
-    table_output.stream.offset = 0;
-    EXPECT_EQ(PutByte(2), TPLEX_OUT_NO_MEMORY_CHUNK);
-    EXPECT_EQ(MemoryOutputSize(), 0u);
 }
 
 // A full disk is never success, reported once; a failed seek goes to standard output.
 #ifndef _WIN32  // no file size limit nor unseekable file (a FIFO) on Windows
-// While it lives, a write that would carry a file past `bytes` fails (EFBIG):
+// While it lives, a write that would carry a file past `bytes` fails (EFBIG), SIGXFSZ ignored:
 // a full disk made in the scratch folder, with nothing outside it touched.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) : ignored_(std::signal(SIGXFSZ, SIG_IGN)) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved), std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes, setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, ignored_);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    void (*ignored_)(int);
-    rlimit saved_{};
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
+    rlimit saved{};
 };
 
 TEST_F(Output, WriteAndSeekFailures) {

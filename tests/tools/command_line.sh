@@ -3,9 +3,9 @@
 # exit status 0 (clean), 1 (the input had failures), 2 (usage or I/O error),
 # its messages, whole outputs equal to the files in expected/
 # (TPLEX_UPDATE_EXPECTED=1 rewrites them), and the programs that read them.
-#   command_line.sh PART TOOL VERSION TABLES_DIR [CORPUS_GEN [PTY_RUN]]   (run in examples/)
+#   command_line.sh PART TOOL VERSION [CORPUS_GEN [PTY_RUN]]   (run in examples/)
 set -u
-part=$1 tool=$2 version=$3 tables=$4 corpus_gen=${5:-} pty_run=${6:-}
+part=$1 tool=$2 version=$3 corpus_gen=${4:-} pty_run=${5:-}
 here=$(cd "$(dirname "$0")" && pwd) examples=$PWD
 failed=0
 windows=$([ "${TPLEX_TARGET_SYSTEM:-}" = Windows ] && echo 1)
@@ -55,7 +55,7 @@ part_outputs() {
     same check_failures_3.txt 1 check --classic --max-failures=3 failures.tpl
     same dict_signalling.txt 0 dict -I include signalling.tpl
     cd "$here" && same tokens.txt 1 tokens tokens.tpl && same tokens.json 1 tokens --json tokens.tpl
-    cd "$tables" && same table_sound.txt 0 table sound.tbl
+    same table_sound.txt 0 table sound.tbl  # a stored table: raw, aligned, a forward reference
 }
 
 part_usage() {
@@ -74,7 +74,7 @@ part_usage() {
     expect 2 '--max-failures needs a count' check --max-failures x signalling.tpl
 
     # Files and names the lexer refuses: the reason, then the library's code (each reason and
-    # code the library gives: tests/scan/places_test.cpp, tests/source/source_stack_test.cpp).
+    # code the library gives: tests/scan/scanner_test.cpp, tests/source/source_test.cpp).
     local no_dirs='\(0xd3470209: No Includes to Search for Included File\)$' long
     expect 2 "^tplex: cannot open nowhere.tpl: not found $no_dirs" check nowhere.tpl
     expect 2 "^tplex: cannot open -: not found; standard input is not read" check -
@@ -118,13 +118,15 @@ part_warnings() {
     printf 'A;\nHEADER "open\nB;\n' >inc/str.tpl && printf '#include "inc/str.tpl"\nSTATE b;\n"x";\n' >str.tpl
     expect 1 '^inc/str.tpl:2: warning: string opened here is still open at the end of the file \(line 3\)$' check str.tpl
 
-    # Each loss at its file's line (0xFF and 0x1A, which end what is read, last in their files),
-    # from check, tokens and dict alike; --strict makes them status 1.
+    # Each loss at its file's line (0xFF and 0x1A, which end what is read, last in their files), and
+    # none for a cut word in a dead region, a line of 4999, a comment after an #include name or
+    # a 0x1A that ends its file; from check, tokens and dict alike; --strict makes them status 1.
     local n128 cmd
     n128=$(printf 'n%.0s' {1..128})
     printf 'A;\nSTATE %sx %sy;\nB "%03000d";\nSTATE \0B;\n%5996sSTATE;\nA // c \377 x\nB 99999999999;\nB %0130d;\n#include "inc/ok.tpl" STATE lost\nSTATE \377B;' \
         "$n128" "$n128" 0 '' 1 >loss.tpl
-    printf 'X;\n\032STATE HIDDEN $ ;\n' >inc/ok.tpl
+    printf 'X;\n#ifdef N\n%sxx\n#endif\n%4999s\n#include "inc/e.tpl" // c\n\032STATE HIDDEN $ ;\n' "$n128" '' >inc/ok.tpl
+    printf 'A;\n\032' >inc/e.tpl
     printf 'loss.tpl:%s\n' '2: warning: word longer than 128 characters cut to its first 128' \
         '2: warning: word longer than 128 characters cut to its first 128' \
         '3: warning: string longer than 2499 characters cut to its first 2499' \
@@ -135,7 +137,7 @@ part_warnings() {
         '8: warning: number longer than 128 digits: its text cut to its first 128' \
         '9: warning: the rest of the line after the #include name is not read' \
         '10: warning: byte 0xFF in the line: the lexer reads it as the end of input' >losses.txt
-    [ "$windows" ] || echo 'inc/ok.tpl:2: warning: byte 0x1A ends the file here: the rest of the file is not read' >>losses.txt
+    [ "$windows" ] || echo 'inc/ok.tpl:7: warning: byte 0x1A ends the file here: the rest of the file is not read' >>losses.txt
     for cmd in check tokens dict; do
         "$tool" "$cmd" loss.tpl 2>&1 </dev/null | tr -d '\r' | grep ': warning: ' | diff losses.txt - || fail "tplex $cmd: the losses above"
     done
@@ -181,14 +183,9 @@ part_why() {
     why "'c' is a character literal: a #define body holds one only as its first token" body.tpl
     why 'F is a name defined without a body: a #define body holds numbers' body.tpl
     why 'a #define body holds at most 2498 characters' body.tpl
-    # Where each failure stands and what it concerns, as the library tells it (the places
-    # themselves: tests/scan/places_test.cpp).
+    # What a failure concerns, as the library tells it (where each stands: tests/scan/scanner_test.cpp).
     row() { printf "$2" >"row$1.tpl" && expect 1 "$3" check "${@:4}" "row$1.tpl"; }
-    printf 'y "abc\n' >open.tpl
-    row 5 'x\n  "abc\n\nz\n' '^row5.tpl:2:3: error: End of Line in String'
-    row 6 '#include "open.tpl"\nq\n' '^\.[/\\]open.tpl:1:3: error: End of Line in String' -I .
     row 7 '/* define it */ #define MASKX 2\n#define MASKX 3\n' '^Why: MASKX was defined with a body and expanded first \(at row7.tpl:1:25\)'
-    row 8 '#include "C:y.tpl"\n' '^Why: #include C:y.tpl: not found in inc$' -I inc
 
     # Source lines as C compilers show them: valid UTF-8 kept, the caret under
     # the column on the terminal; every byte that could drive it escaped.
@@ -204,10 +201,6 @@ part_why() {
         "$tool" "$cmd" esc.tpl $'\e[31mred.tpl' 2>&1 | grep -q $'\e' && fail "a raw ESC reached the terminal (tplex $cmd)"
         "$tool" "$cmd" $'\e[31mred.tpl' 2>&1 | grep -q $'\e' && fail "a raw ESC reached the terminal (tplex $cmd FILE)"
     done
-    # The codes of comment brackets in strings, PDF strings and characters.
-    printf 'A "x//y /* z */" <"p//"> %s;\n' "'/'" >marks.tpl
-    expect 0 '^marks.tpl:1: string +- "x//y /\* z \*/"$' tokens marks.tpl
-    expect 0 '"text":"p//"\}$' tokens --json marks.tpl
 }
 
 # The pager on a terminal: one key turns a page, q ends the listing, Ctrl-C
@@ -226,20 +219,18 @@ part_terminal() {
     pager 19 'exit 0' 'Press a key' x 'Press a key' q
     pager 9 'signal 2' 'Press a key' $'\003'
     printf '#include "\033[31mred.tpl"\nB "\033]0;T\007";\n' >main.tpl && printf 'A;\n' >$'\e[31mred.tpl'
-    "$pty_run" -- "$tool" deps main.tpl | grep -q 'x1b\[31mred.tpl' || fail "tplex deps on a terminal"
-    "$pty_run" -- "$tool" expand main.tpl | grep -q 'B "\\x1b\]0;T\\x07"' || fail "tplex expand on a terminal"
-    "$pty_run" -- "$tool" deps main.tpl | grep -q $'\e' && fail "a raw ESC reached the terminal (deps)"
-    "$pty_run" -- "$tool" expand main.tpl | grep -q $'\e' && fail "a raw ESC reached the terminal (expand)"
+    shown() { local out && out=$("$pty_run" -- "$tool" "$1" main.tpl) && grep -q "$2" <<<"$out" && ! grep -q $'\e' <<<"$out"; }
+    shown deps 'x1b\[31mred.tpl' || fail "tplex deps on a terminal: escaped, and no raw ESC"
+    shown expand 'B "\\x1b\]0;T\\x07"' || fail "tplex expand on a terminal: escaped, and no raw ESC"
 }
 
 part_io() {
     cd "$tmp" || exit 2
-    head -c 150 /dev/zero | tr '\0' '$' >dollars.tpl
     # A failed write of standard output is an I/O error: a file that may not
     # grow (ulimit -f 0) stands for a full disk.
     if [ ! "$windows" ]; then
         full() { (trap '' XFSZ && ulimit -f 0 && exec "$tool" "$@" >full.txt); }
-        if ! full tokens dollars.tpl 2>&1 | grep -q '^tplex: cannot write standard output' ||
+        if ! full tokens "$examples/signalling.tpl" 2>&1 | grep -q '^tplex: cannot write standard output' ||
             full --help 2>/dev/null || [ $? != 2 ]; then
             fail "writing to a full file is not an I/O error"
         fi
@@ -278,7 +269,9 @@ part_expand() {
     runs 1 "tplex expand: a failure is status 1" "$tool" expand main.tpl
     expect 1 '^VALUE 0b0011 -12 0xABCDEF /= "two$' expand main.tpl  # a string starts where it started
     roundtrip main.tpl && roundtrip -D NOPE main.tpl
-    printf 'A "x//y /* z */" <"p//"> %s;\n' "'/'" >marks.tpl
+    printf 'A "x//y /* z */" <"p//"> %s;\n' "'/'" >marks.tpl  # comment brackets in strings and characters
+    expect 0 '^marks.tpl:1: string +- "x//y /\* z \*/"$' tokens marks.tpl
+    expect 0 '"text":"p//"\}$' tokens --json marks.tpl
     expect 0 "^A \"x//y /\\* z \\*/\" <\"p//\"> '/' ;$" expand marks.tpl && roundtrip marks.tpl
     # A CR before a line feed in a string; a "/" and a "*" that a line piece's end keeps apart; a
     # PDF string across a piece's end; paths a "// FILE:LINE" comment cannot hold as they are.
