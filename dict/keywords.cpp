@@ -10,14 +10,15 @@ namespace tplex {
 
 namespace {
 
-// The hash words in loading order (not code order).
+// The hash words as tplex/services.h lists them: in loading order, not code order.
 struct hash_word {
     std::uint16_t code;
     const char *word;
 };
 constexpr hash_word hash_words[hash_word_count] = {
-    {hw_define, "DEFINE"}, {hw_endif, "ENDIF"},     {hw_ifdef, "IFDEF"},
-    {hw_ifndef, "IFNDEF"}, {hw_include, "INCLUDE"},
+#define TPLEX_HASH_WORD_ENTRY(code, spelling) {code, spelling},
+    TPLEX_HASH_WORD_LIST(TPLEX_HASH_WORD_ENTRY)
+#undef TPLEX_HASH_WORD_ENTRY
 };
 
 static_assert(same_text(reserved_word_spellings[rw_protocol], "PROTOCOL") && rw_protocol == 0 &&

@@ -157,6 +157,16 @@ enum reserved_word_code {
         rw_code_count /* 118, TPLEX_RESERVED_WORDS */
 };
 
+/* The hash words in the order the dictionary loads them, X(code, spelling):
+ * each as the dictionary holds it (upper case, the word after "#"), with its
+ * code of the hash_word_code enum of tplex/lexer.h. */
+#define TPLEX_HASH_WORD_LIST(X) \
+    X(hw_define, "DEFINE")      \
+    X(hw_endif, "ENDIF")        \
+    X(hw_ifdef, "IFDEF")        \
+    X(hw_ifndef, "IFNDEF")      \
+    X(hw_include, "INCLUDE")
+
 /* ------------------------------------------------------------------------ */
 /* Include directories                                                      */
 /* ------------------------------------------------------------------------ */

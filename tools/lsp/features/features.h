@@ -1,5 +1,9 @@
-// The features that answer from the last finished analysis of a document:
-// what the server can do beyond diagnostics, and how it answers.
+// The language features: navigation and information answered from the last
+// finished analysis of a document (definition, document links, hover,
+// document symbols, folding ranges, references and highlights, completion,
+// semantic tokens, and the switched-off regions). Nothing here runs the
+// lexer or waits for an analysis: every answer is rendered from the values
+// one session left, with positions converted through the texts it read.
 #ifndef TPLEX_TOOLS_LSP_FEATURES_FEATURES_H
 #define TPLEX_TOOLS_LSP_FEATURES_FEATURES_H
 
@@ -30,8 +34,12 @@ void add_feature_capabilities(json &capabilities);
 std::optional<Reply> answer_feature(const std::string &method, const json &params,
                                     const Snapshot *snapshot, const Documents &documents);
 
-// The switched-off regions of a snapshot, as the params of the notification
-// that marks them (null: nothing to send).
+// The switched-off regions of a document, as the params of the notification
+// "textDocument/inactiveRegions": {"textDocument": {"uri"}, "regions":
+// [Range...]}, each the lines between a switched-off region's directives.
+// Send it only to a client that declared it, through the client capability
+// textDocument.inactiveRegionsCapabilities.inactiveRegions = true (an
+// extension of the protocol that some clients implement).
 json inactive_regions(const Snapshot &snapshot, const Documents &documents);
 
 }  // namespace tplex::lsp
