@@ -39,7 +39,7 @@ TEST(SessionLayer, Values) {
     o.include_dirs = {dir.path};
     o.predefined = {"flag"};
     o.keep_tokens = true;
-    o.memory_sources = {{main, "#define A 1\n#ifdef FLAG\n#include \"inc.tpl\"\n#endif\nA @\n"},
+    o.memory_sources = {{main, "#define A 1\n#ifdef FLAG\n#include \"inc.tpl\" // why\n#endif\nA @\n"},
                         {inc, "#define A 2\n"}};
     Result r = run(main, o);
     EXPECT_EQ(summary(r),

@@ -192,8 +192,13 @@ std::string written_name(const Include &include, const Result &r) {
         text->second.substr(start, end == std::string::npos ? end : end - start);
     const std::size_t from = include.at.column - 1;
     if (include.at.column == 0 || from >= line.size()) return {};
-    std::size_t to =
-        include.at.end_column > include.at.column ? include.at.end_column - 1 : line.size();
+    // A fact's place has no end: a quoted name ends at its closing quote, a
+    // bare one at a blank or a ';' (a comment after it is not part of it).
+    std::size_t to = include.at.end_column > include.at.column
+                         ? include.at.end_column - 1
+                         : (line[from] == '"' ? line.find('"', from + 1) + 1
+                                              : line.find_first_of(" \t;\r", from));
+    if (to == 0 || to > line.size()) to = line.size();
     std::string name = line.substr(from, to - from);
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
         name = name.substr(1, name.size() - 2);
