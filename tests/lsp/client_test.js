@@ -130,12 +130,20 @@ test('definition and hover of a defined name', { timeout: 120000 }, async (t) =>
     await stop(s);
     return t.skip('skipped: no definition provider');
   }
-  await s.open('#define LIMIT 42\nSTATE s; LIMIT\n');
+  // The name is defined in an included buffer that only the editor has.
+  const inc = 'file:///nowhere/inc.tpl';
+  await s.open('\n#define LIMIT 42\n', 1, inc);
+  await s.published(1, inc);
+  await s.open('#include "inc.tpl"\nSTATE s; LIMIT\n');
   await s.published(1);
-  const at = { textDocument: { uri }, position: { line: 1, character: 11 } };
-  const found = [].concat(await s.request(rpc.DefinitionRequest.type, at));
-  assert.equal(found[0].range?.start.line ?? found[0].targetRange.start.line, 0);
-  const hover = await s.request(rpc.HoverRequest.type, at);
+  const at = (line, character) => ({ textDocument: { uri }, position: { line, character } });
+  const target = async (position) => {
+    const found = [].concat(await s.request(rpc.DefinitionRequest.type, position))[0];
+    return `${found.uri ?? found.targetUri}:${(found.range ?? found.targetRange).start.line}`;
+  };
+  assert.equal(await target(at(1, 11)), `${inc}:1`);  // the name: its #define
+  assert.equal(await target(at(0, 12)), `${inc}:0`);  // the #include: its file
+  const hover = await s.request(rpc.HoverRequest.type, at(1, 11));
   assert.match(JSON.stringify(hover.contents), /42/);
   await stop(s);
 });
