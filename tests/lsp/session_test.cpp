@@ -39,8 +39,9 @@ TEST(SessionLayer, Values) {
     o.include_dirs = {dir.path};
     o.predefined = {"flag"};
     o.keep_tokens = true;
-    o.memory_sources = {{main, "#define A 1\n#ifdef FLAG\n#include \"inc.tpl\" // why\n#endif\nA @\n"},
-                        {inc, "#define A 2\n"}};
+    o.memory_sources = {
+        {main, "#define A 1\n#ifdef FLAG\n#include \"inc.tpl\" // why\n#endif\nA @\n"},
+        {inc, "#define A 2\n"}};
     Result r = run(main, o);
     EXPECT_EQ(summary(r),
               "559@inc.tpl:1:9-10(A)<main.tpl:1:9-0 519@main.tpl:5:3-4 "
