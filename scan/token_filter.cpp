@@ -18,7 +18,7 @@ namespace {
 status_code deliver_failure(status_code r) {
     settle_concern();
     scanning.filter.delivered_failure = r;
-    scanning.filter.push_back = failure_delivered;
+    scanning.gate.push_back = failure_delivered;
     return r;
 }
 
@@ -29,15 +29,15 @@ TPLEX_NOINLINE status_code next_token_general(status_code first);
 }  // namespace
 
 void token_filter_reset() {
-    scanning.filter.push_back = 0;
+    scanning.gate.push_back = 0;
 }
 
 // After a failure the record still holds an earlier token, perhaps a hash
 // word whose directive has run: giving that back would run it again. The
 // failure itself is given back instead, and the next read runs nothing.
 void give_token_back() {
-    scanning.filter.push_back =
-        scanning.filter.push_back >= failure_delivered ? failure_given_back : token_given_back;
+    scanning.gate.push_back =
+        scanning.gate.push_back >= failure_delivered ? failure_given_back : token_given_back;
 }
 
 namespace {
@@ -96,26 +96,19 @@ TPLEX_NOINLINE status_code line_end_token(const unsigned char *p) {
 
 TPLEX_HOT_INLINE status_code fast_token();
 
-// Inside a region, or with a token or a failure given back.
-TPLEX_NOINLINE status_code token_in_region() {
-    if (scanning.filter.push_back != 0 || !region_live()) return next_token_general(keep_scanning);
-    return fast_token();
-}
-
 }  // namespace
 
 // The call for every token. Most tokens are a word, a number or an operator
-// in a live region with nothing pushed back, after blanks and line ends:
+// in a live region (the gate says so, with no pushed back token, in one
+// test) after blanks and line ends:
 // those are taken by the fast path below, in functions that cost little to
 // enter and leave. Everything else (comments, directives, dead regions, a
 // pushed back token, the end of a body or of a file) goes to the general
 // filter loop. It is kept whole: GCC would split its test from the rest,
 // which measured 5 % slower on the word-heavy mixes.
 TPLEX_HOT_ENTRY TPLEX_NOINLINE status_code next_token_filtered() {
-    // Outside every region (depth 0, always live) with nothing pushed back:
-    // one test for both.
-    if (TPLEX_UNLIKELY((scanning.filter.push_back | open_region_count()) != 0))
-        return token_in_region();
+    // In a dead region, or with a token or a failure given back: the general loop.
+    if (TPLEX_UNLIKELY(!fast_path_open())) return next_token_general(keep_scanning);
     return fast_token();
 }
 
@@ -241,11 +234,11 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
     // not initialise would see an empty source. (Every call comes here then:
     // without state the cursor reads an empty buffer.)
     if (!dict_ready()) return TPLEX_NOT_INITIALISED;
-    if (scanning.filter.push_back >= failure_delivered) {  // the last call failed
-        const bool again = scanning.filter.push_back == failure_given_back;
-        scanning.filter.push_back = 0;
+    if (scanning.gate.push_back >= failure_delivered) {  // the last call failed
+        const bool again = scanning.gate.push_back == failure_given_back;
+        scanning.gate.push_back = 0;
         if (again) {  // nothing read, nothing run: the failure keeps its place and concern
-            scanning.filter.push_back = failure_delivered;
+            scanning.gate.push_back = failure_delivered;
             return scanning.filter.delivered_failure;
         }
     }
@@ -254,8 +247,8 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
     for (;; r = keep_scanning) {
         if (r == keep_scanning) {
             // A token given back comes back first, whatever its kind, unread.
-            if (scanning.filter.push_back == token_given_back) {
-                scanning.filter.push_back = 0;
+            if (scanning.gate.push_back == token_given_back) {
+                scanning.gate.push_back = 0;
                 r = current_token.kind;
             } else {
                 r = scan<true>();
