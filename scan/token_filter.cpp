@@ -55,17 +55,34 @@ inline status_code deliver_result(status_code r) {
     return r < 0 ? deliver_failure(r) : r;
 }
 
-// A word at p, its first character c: scanned, looked up, and handed to the
-// general loop when it is no token of its own.
-TPLEX_NOINLINE status_code word_token(const unsigned char *p, std::uint8_t c);
+// A word at p: scanned, looked up, and handed to the general loop when it
+// is no token of its own. (The fast path's functions read the first
+// character again rather than take it: the entry then holds fewer values.)
+TPLEX_NOINLINE status_code word_token(const unsigned char *p);
 
-// A number whose first digit c is at p (after a minus when negative).
-TPLEX_NOINLINE status_code number_token(const unsigned char *p, std::uint8_t c, bool negative) {
+// A number whose first digit is at p (after a minus when negative).
+TPLEX_NOINLINE status_code number_token(const unsigned char *p, bool negative) {
+    const std::uint8_t c = *p;
 #if TPLEX_SSE2
     if (take_short_number_at(p, c, negative)) return deliver(tk_number);
 #endif
     take_up_to(p + 1);
     return deliver_result(scan_number(c, negative));
+}
+
+// The operator at p, delivered: out of the entry where registers are few
+// (fast_path::operator_at).
+template <int pair_count>
+TPLEX_NOINLINE status_code operator_token(const unsigned char *p) {
+    return deliver(take_operator_at<pair_count>(p, *p, p[1]));
+}
+
+// The blanks from p on (a run, or a tab) passed over, then the token after
+// them: out of the entry where registers are few (fast_token).
+TPLEX_NOINLINE status_code token_after_blanks(const unsigned char *p) {
+    take_up_to(p);
+    skip_blanks();
+    return next_token_filtered();
 }
 
 // A string whose opening quote (and "<") ends before after.
@@ -123,11 +140,18 @@ struct fast_path {
         take_up_to(p);
         return next_token_general(keep_scanning);
     }
-    static status_code word(const unsigned char *p, std::uint8_t c) { return word_token(p, c); }
-    static status_code number(const unsigned char *p, std::uint8_t c, bool negative) {
-        return number_token(p, c, negative);
+    static status_code word(const unsigned char *p, std::uint8_t) { return word_token(p); }
+    static status_code number(const unsigned char *p, std::uint8_t, bool negative) {
+        return number_token(p, negative);
     }
-    static status_code token(status_code r) { return deliver(r); }
+    // An operator is taken in the entry itself where registers are many;
+    // where they are few, its several live values would make the entry save
+    // registers on every path, words and line ends included.
+    template <int pair_count>
+    static status_code operator_at(const unsigned char *p, std::uint8_t c) {
+        if (TPLEX_FEW_REGISTERS) return operator_token<pair_count>(p);
+        return deliver(take_operator_at<pair_count>(p, c, p[1]));
+    }
     static status_code string(const unsigned char *after, bool pdf) {
         return string_token(after, pdf);
     }
@@ -140,12 +164,13 @@ struct fast_path {
     static status_code char_literal(const unsigned char *p) { return detour(p); }
     static status_code hash_word(const unsigned char *p) { return detour(p); }
     static status_code blank(const unsigned char *p) {  // a tab
+        if (TPLEX_FEW_REGISTERS) return token_after_blanks(p);
         take_up_to(p);
         skip_blanks();
         return next_token_filtered();
     }
-    static status_code end_of_line(const unsigned char *p, std::uint8_t c) {
-        return c == '\n' ? line_end_token(p) : detour(p);
+    static status_code end_of_line(const unsigned char *p, bool line_feed) {
+        return line_feed ? line_end_token(p) : detour(p);
     }
     static status_code end_of_input(const unsigned char *p) { return detour(p); }
 };
@@ -159,6 +184,9 @@ TPLEX_HOT_INLINE status_code fast_token() {
     if (c == blank_space) {  // mostly one blank; a run is indentation
         c = *++p;
         if (c == blank_space) {
+            // Where registers are few, the entry keeps no loop: a loop
+            // keeps values in registers across its turns.
+            if (TPLEX_FEW_REGISTERS) return token_after_blanks(p);
             take_up_to(p);
             skip_blanks();
             p = cursor_at();
@@ -177,8 +205,8 @@ struct word_delivery {
     }
 };
 
-status_code word_token(const unsigned char *p, std::uint8_t c) {
-    return read_word<word_delivery>(p, c);
+status_code word_token(const unsigned char *p) {
+    return read_word<word_delivery>(p, *p);
 }
 
 }  // namespace
