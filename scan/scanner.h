@@ -128,9 +128,9 @@ TPLEX_HOT_INLINE unsigned take_short_word_at(const unsigned char *p, std::uint64
     key[0] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
     key[1] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
 #else
-    // No 64-bit register: the halves come back from the text just written.
-    key[0] = dict_word_at(t);
-    key[1] = dict_word_at(t + 8);
+    // No 64-bit register: the dictionary reads the name back from the text
+    // just written, in one 16-byte piece (dict_word_kind).
+    key[0] = key[1] = 0;
 #endif
     return k;
 }
