@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "session/session.h"
 #include "tplex/services.h"
 
 namespace tplex::tool {
@@ -271,8 +273,7 @@ std::string with_comment_brackets(const std::string &text) {
 
 std::string display_path(std::string path) {
 #ifndef _WIN32
-    for (char &c : path)
-        if (c == '\\') c = '/';
+    path = session::forward_slashes(std::move(path));
 #endif
     return path;
 }

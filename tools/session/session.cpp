@@ -23,13 +23,6 @@ Place place_of(const tplex_token_place &p) {
     return {p.at.path, p.at.line, p.column, p.end_column};
 }
 
-// A slash and a backslash name the same folder to the library.
-std::string same_separators(std::string path) {
-    for (char &c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
 Failure failure_of(status_code code) {
     tplex_diagnostic d{};
     tplex_diagnose(code, &d);
@@ -159,9 +152,9 @@ void collect_facts(Result &r) {
 // The text the library read under path: the memory text given for it, or
 // the file on disk (empty when it cannot be read or is too large to keep).
 std::string text_read(const std::string &path, const Options &options) {
-    const std::string key = same_separators(path);
+    const std::string key = forward_slashes(path);
     for (const auto &[given, text] : options.memory_sources)
-        if (same_separators(given) == key) return text;
+        if (forward_slashes(given) == key) return text;
     std::string text;
     std::FILE *f = std::fopen(key.c_str(), "rb");
     if (f == nullptr) return text;
@@ -254,6 +247,12 @@ bool RunawayGuard::failure(status_code code) {
     why_ = "more than " + std::to_string(max_failures_) +
            " uses of names nested too deep (each may cost the lexer half a second); stopped";
     return false;
+}
+
+std::string forward_slashes(std::string path) {
+    for (char &c : path)
+        if (c == '\\') c = '/';
+    return path;
 }
 
 const char *loss_text(tplex_loss_kind kind) {

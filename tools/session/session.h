@@ -155,6 +155,12 @@ private:
 // a session is not reentrant, and one runs at a time.
 Result run(const std::string &main_path, const Options &options);
 
+// A path with every backslash written '/'. The library joins an include
+// folder and a name with a backslash, and to it both name the same folder:
+// the session and the server compare and name files in this form, and the
+// tool shows paths in it on a POSIX host.
+std::string forward_slashes(std::string path);
+
 // What a loss did to the source, as the tool and the server say it: "word
 // longer than 128 characters cut to its first 128", ...
 const char *loss_text(tplex_loss_kind kind);
