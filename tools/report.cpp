@@ -278,10 +278,4 @@ std::string display_path(std::string path) {
     return path;
 }
 
-std::string hex_code(status_code code) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%08x", static_cast<unsigned>(code));
-    return buffer;
-}
-
 }  // namespace tplex::tool

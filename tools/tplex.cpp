@@ -301,7 +301,7 @@ private:
     // "tplex: WHAT: REASON (CODE: MESSAGE)", or without REASON.
     static int io_error(const std::string &what, const std::string &reason, status_code code) {
         const Diagnostic d = diagnostic_of(code);
-        const std::string library = hex_code(code) + ": " + d.message;
+        const std::string library = session::hex_code(code) + ": " + d.message;
         if (reason.empty())
             std::fprintf(stderr, "%s: %s: %s\n", program, terminal_safe(what).c_str(),
                          d.message.c_str());
@@ -598,12 +598,12 @@ void print_failure(const Diagnostic &d, status_code code, bool json) {
     const std::string file = display_path(d.file);
     if (json) {
         std::printf("{\"file\":%s,\"line\":%ld,\"failure\":%s,\"message\":%s,\"source\":%s%s}\n",
-                    json_string(file).c_str(), d.line, json_string(hex_code(code)).c_str(),
+                    json_string(file).c_str(), d.line, json_string(session::hex_code(code)).c_str(),
                     json_string(d.message).c_str(), json_string(d.source).c_str(),
                     d.cause.empty() ? "" : (",\"cause\":" + json_string(d.cause)).c_str());
     } else {
         std::printf("%s:%ld: %-15s %11s %s%s\n", terminal_safe(file).c_str(), d.line, "FAILURE",
-                    hex_code(code).c_str(), quoted(d.message).c_str(),
+                    session::hex_code(code).c_str(), quoted(d.message).c_str(),
                     d.cause.empty() ? "" : (": " + d.cause).c_str());
     }
 }

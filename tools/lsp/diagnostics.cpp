@@ -1,7 +1,6 @@
 // Failures and warnings as diagnostics.
 #include "diagnostics.h"
 
-#include <cstdio>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -79,7 +78,7 @@ json diagnostic(json range, int severity, const std::string &message, status_cod
               {"severity", severity},
               {"source", "tplex"},
               {"message", message}};
-    if (code != 0) d["code"] = code_text(code);
+    if (code != 0) d["code"] = session::hex_code(code);
     return d;
 }
 
@@ -96,12 +95,6 @@ std::string failure_message(const session::Failure &f) {
 }
 
 }  // namespace
-
-std::string code_text(status_code code) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(code));
-    return text;
-}
 
 std::map<std::string, json> diagnostics_of(const session::Result &result,
                                            const std::string &main_path, Encoding encoding) {

@@ -17,9 +17,6 @@ namespace tplex::lsp {
 // many more there were.
 constexpr std::size_t max_diagnostics_per_file = 1000;
 
-// "0xd3470207": the status code as the tool prints it.
-std::string code_text(status_code code);
-
 // The diagnostics of every file the session read that has any, by path
 // (session::forward_slashes), the main file's always there. A failure in an
 // included file is shown there and, once for each #include of the main

@@ -255,6 +255,12 @@ std::string forward_slashes(std::string path) {
     return path;
 }
 
+std::string hex_code(status_code code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(code));
+    return text;
+}
+
 const char *loss_text(tplex_loss_kind kind) {
     switch (kind) {
         case tplex_loss_long_word:

@@ -161,6 +161,9 @@ Result run(const std::string &main_path, const Options &options);
 // tool shows paths in it on a POSIX host.
 std::string forward_slashes(std::string path);
 
+// "0xd3470207": a status code as the tool and the server show it.
+std::string hex_code(status_code code);
+
 // What a loss did to the source, as the tool and the server say it: "word
 // longer than 128 characters cut to its first 128", ...
 const char *loss_text(tplex_loss_kind kind);
