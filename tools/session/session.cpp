@@ -82,7 +82,9 @@ public:
         }
     }
 
-    void token(const token_record &t) {
+    // A token delivered, with where it stands (fetched once for the token
+    // and the runaway guard both).
+    void token(const token_record &t, const tplex_token_place &where) {
         ++result_.tokens_read;
         if (!options_.keep_tokens || result_.tokens.size() >= options_.max_tokens) return;
         Token out;
@@ -91,8 +93,6 @@ public:
         char spelling[TPLEX_SPELLING_SIZE];
         tplex_spell_token(&t, spelling, sizeof spelling);
         out.text = spelling;
-        tplex_token_place where{};
-        tplex_token_where(&where);
         out.at = place_of(where);
         if (where.from_body != 0) out.body_of = where.body_of;
         result_.tokens.push_back(std::move(out));
@@ -210,10 +210,10 @@ void lex(Collector &collector, std::string &stopped) {
         collector.poll_losses();
         if (r >= 0) {
             repeated = 0;
-            collector.token(*token);
-            if (r == tk_end_of_input) return;
             tplex_token_place where{};
             tplex_token_where(&where);
+            collector.token(*token, where);
+            if (r == tk_end_of_input) return;
             if (!runaway.token(where)) break;
             continue;
         }
