@@ -366,7 +366,7 @@ public:
     void poll() {
         tplex_place ended;
         std::uint32_t opened_line = 0;
-        for (const Loss &loss : losses_.poll()) add_loss(loss);
+        for (const session::Warning &loss : losses_.poll()) add_loss(loss);
         std::uint32_t seen = tplex_comments_past_file_end(&ended, &opened_line);
         if (seen != comments_seen_) {
             comments_seen_ = seen;
@@ -411,7 +411,7 @@ public:
 
 private:
     enum { kind_comment = tplex_loss_kinds, kind_string, kind_region, kinds };
-    void add(int kind, const char *path, unsigned long line, const std::string &what) {
+    void add(int kind, const std::string &path, unsigned long line, const std::string &what) {
         if (++counts_[kind] <= warnings_kept_per_kind)
             lines_.push_back({path, line, what});
         else
@@ -429,7 +429,7 @@ private:
             add(kind, ended.path, ended.line,
                 std::string(what) + " still open at the end of the file");
     }
-    void add_loss(const Loss &loss) {
+    void add_loss(const session::Warning &loss) {
         if (loss.kind == tplex_loss_read_error) {
             read_errors_.push_back(read_error_text(loss));
             return;
@@ -437,20 +437,20 @@ private:
         // A 0xFF in a comment is the 0xFF of its line: the line's warning
         // says what it did there instead.
         if (loss.kind == tplex_loss_comment_end_byte) {
-            Loss line_byte = loss;
+            session::Warning line_byte = loss;
             line_byte.kind = tplex_loss_end_byte;
             for (auto w = lines_.rbegin(); w != lines_.rend(); ++w) {
-                if (w->file != loss.place.path || w->line != loss.place.line ||
-                    w->what.compare(0, 13, loss_text(line_byte), 0, 13) != 0)
+                if (w->file != loss.at.path || w->line != loss.at.line ||
+                    w->what.compare(0, 13, session::warning_text(line_byte), 0, 13) != 0)
                     continue;
-                w->what = loss_text(loss);
+                w->what = session::warning_text(loss);
                 return;
             }
         }
-        add(loss.kind, loss.place.path, loss.place.line, loss_text(loss));
+        add(loss.kind, loss.at.path, loss.at.line, session::warning_text(loss));
     }
 
-    LossWatch losses_;
+    session::LossWatch losses_;
     std::vector<std::string> read_errors_;
     std::size_t read_failures_told_ = 0;
     std::uint32_t comments_seen_, strings_seen_;

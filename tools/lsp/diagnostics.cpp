@@ -147,8 +147,7 @@ std::map<std::string, json> diagnostics_of(const session::Result &result,
         by_file[main].push_back(std::move(shown.first));
     }
     for (const session::Warning &w : result.warnings) {
-        std::string message = session::loss_text(w.kind);
-        if (w.times > 1) message += " (" + std::to_string(w.times) + " times; the last here)";
+        const std::string message = session::warning_text(w);
         by_file[session::forward_slashes(w.at.path)].push_back(
             diagnostic(places.range(w.at), warning, message));
     }

@@ -58,9 +58,7 @@ Failure unplaced(status_code code, std::string name) {
 
 class Collector {
 public:
-    Collector(const Options &options, Result &result) : options_(options), result_(result) {
-        for (int k = 0; k < tplex_loss_kinds; ++k) losses_[k] = tplex_losses(k, nullptr);
-    }
+    Collector(const Options &options, Result &result) : options_(options), result_(result) {}
 
     void failure(Failure f) {
         if (result_.failures.size() < options_.max_failures)
@@ -71,15 +69,7 @@ public:
 
     // After each sc_next_token: the losses since the one before.
     void poll_losses() {
-        for (int k = 0; k < tplex_loss_kinds; ++k) {
-            // The count alone first: a place costs 200 bytes to fill.
-            if (tplex_losses(k, nullptr) == losses_[k]) continue;
-            tplex_place last{};
-            const std::uint32_t seen = tplex_losses(k, &last);
-            result_.warnings.push_back(
-                {static_cast<tplex_loss_kind>(k), {last.path, last.line, 0, 0}, seen - losses_[k]});
-            losses_[k] = seen;
-        }
+        for (Warning &w : losses_.poll()) result_.warnings.push_back(std::move(w));
     }
 
     // A token delivered, with where it stands (fetched once for the token
@@ -101,7 +91,7 @@ public:
 private:
     const Options &options_;
     Result &result_;
-    std::uint32_t losses_[tplex_loss_kinds];
+    LossWatch losses_;
 };
 
 void collect_facts(Result &r) {
@@ -249,6 +239,24 @@ bool RunawayGuard::failure(status_code code) {
     return false;
 }
 
+LossWatch::LossWatch() {
+    for (int k = 0; k < tplex_loss_kinds; ++k) seen_[k] = tplex_losses(k, nullptr);
+}
+
+std::vector<Warning> LossWatch::poll() {
+    std::vector<Warning> found;
+    for (int k = 0; k < tplex_loss_kinds; ++k) {
+        // The count alone first: a place costs 200 bytes to fill.
+        if (tplex_losses(k, nullptr) == seen_[k]) continue;
+        tplex_place last{};
+        const std::uint32_t seen = tplex_losses(k, &last);
+        found.push_back(
+            {static_cast<tplex_loss_kind>(k), {last.path, last.line, 0, 0}, seen - seen_[k]});
+        seen_[k] = seen;
+    }
+    return found;
+}
+
 std::string forward_slashes(std::string path) {
     for (char &c : path)
         if (c == '\\') c = '/';
@@ -289,6 +297,12 @@ const char *loss_text(tplex_loss_kind kind) {
         default:
             return "read error";
     }
+}
+
+std::string warning_text(const Warning &warning) {
+    std::string text = loss_text(warning.kind);
+    if (warning.times > 1) text += " (" + std::to_string(warning.times) + " times; the last here)";
+    return text;
 }
 
 Result run(const std::string &main_path, const Options &options) {

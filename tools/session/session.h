@@ -60,10 +60,11 @@ struct Failure {
     std::string body_of;     // raised while a body was read: whose
 };
 
+// A loss: what the lexer had to cut or drop, at the last place of its kind.
 struct Warning {
     tplex_loss_kind kind;
     Place at;
-    std::uint32_t times = 1;
+    std::uint32_t times = 1;  // losses of this kind since the poll before
 };
 
 struct Define {
@@ -151,6 +152,18 @@ private:
     std::string why_;
 };
 
+// The running counts of the library's losses (tplex_losses), compared after
+// each sc_next_token.
+class LossWatch {
+public:
+    LossWatch();
+    // The losses since the last poll, in the order of their kinds.
+    std::vector<Warning> poll();
+
+private:
+    std::uint32_t seen_[tplex_loss_kinds];
+};
+
 // Runs one session over main_path. The library's state is one per process:
 // a session is not reentrant, and one runs at a time.
 Result run(const std::string &main_path, const Options &options);
@@ -167,6 +180,9 @@ std::string hex_code(status_code code);
 // What a loss did to the source, as the tool and the server say it: "word
 // longer than 128 characters cut to its first 128", ...
 const char *loss_text(tplex_loss_kind kind);
+// A warning's text: its loss's, and "(N times; the last here)" after it for
+// more than one.
+std::string warning_text(const Warning &warning);
 
 }  // namespace tplex::session
 
