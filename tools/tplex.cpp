@@ -41,10 +41,8 @@ constexpr int exit_failures = 1;
 constexpr int exit_usage = 2;
 
 // The same failure at the same place this many times in a row, with no
-// token in between, means the lexer makes no progress: the tool stops. A
-// source line holds at most 4999 characters, so a line of bad characters
-// stays below it.
-constexpr unsigned long stuck_limit = 10000;
+// token in between, means the lexer makes no progress: the tool stops.
+constexpr unsigned long stuck_limit = session::max_repeated_failures;
 
 // Failures reported by default before the rest are only counted: enough to
 // see every kind a source has, few enough that a binary file read as source
@@ -212,6 +210,22 @@ int parse_options(const Command &cmd, int argc, char **argv, Options &opt) {
 // One lexing session: the parser's calling order
 // ---------------------------------------------------------------------------
 
+// The commands drive the lexer here, not through session::run, which hands
+// back a whole session as values once the lexer is freed: each would change
+// on it. tokens and expand print every token as it comes, in constant
+// memory; run has no call per token, so it would keep them all (and it
+// keeps the text of every file read). check and dict end the pass with
+// dict_check and the dictionary listing, and deps asks whether the file
+// list is complete, all while the lexer still holds the pass. A refused -D,
+// -I or main file ends the tool with status 2 and its own message, where
+// run notes a failure (and goes on after a -D or an -I). A failure shows
+// sg_FormatError's text, the "Why:" line (from the token record and the -I
+// folders) and, at the end of input, the main file's last line from the
+// frames; a warning also names comments and strings open past a file's
+// end, and a read error is an I/O error: run's values hold none of these.
+// And run stops at the same code repeated anywhere, the tool at the same
+// failure on the same line. What both do alike is the session layer's
+// (RunawayGuard, LossWatch, the texts of codes and losses).
 class Session {
 public:
     Session() = default;

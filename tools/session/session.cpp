@@ -11,10 +11,6 @@
 namespace tplex::session {
 namespace {
 
-// A failure repeated at the same place with no token in between this many
-// times means the input no longer moves: the session stops there (as the
-// tool does).
-constexpr std::size_t stuck_limit = 10000;
 // The largest file whose text is kept for a renderer; a larger one is
 // still lexed, its places then clamp to an empty text.
 constexpr long max_kept_text = 64L << 20;
@@ -211,7 +207,7 @@ void lex(Collector &collector, std::string &stopped) {
         repeated = r == last && repeated > 0 ? repeated + 1 : 1;
         last = r;
         collector.failure(std::move(f));
-        if (repeated >= stuck_limit) return;
+        if (repeated >= max_repeated_failures) return;
         if (!runaway.failure(r)) break;
     }
     stopped = runaway.why();

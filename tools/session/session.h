@@ -132,6 +132,11 @@ struct Result {
 // about half a second). Neither comes near a source written by hand.
 inline constexpr std::size_t max_tokens_of_one_use = std::size_t{1} << 22;
 inline constexpr std::size_t max_nesting_failures = 16;
+// A failure repeated this many times with no token in between means the
+// input no longer moves: a session (and the tool) stops there. A source
+// line holds at most 4999 characters, so a line of bad characters stays
+// below it.
+inline constexpr std::size_t max_repeated_failures = 10000;
 
 class RunawayGuard {
 public:
