@@ -646,65 +646,65 @@ FailureStyle style_of(const Options &opt) {
                          : FailureStyle::compiler;
 }
 
-// Lexes to the end, displaying each failure the log admits, then the count
-// of those it did not.
-void lex_and_display(Session &session, FailureLog &log, Warnings &warnings, FailureStyle style) {
+// Lexes FILE to the end, displaying each failure the log admits in the
+// command's style, then the count of those it did not; then end_pass(log,
+// warnings, style) while the lexer still holds the pass. Its status, or
+// that of a refused option or file.
+template <typename EndPass>
+int lex_and_display(const Options &opt, EndPass end_pass) {
+    Session session;
+    const int status = session.open(opt);
+    if (status >= 0) return status;
+    FailureLog log(opt.max_failures);
+    Warnings warnings;
+    const FailureStyle style = style_of(opt);
     lex_all(
         session, log, warnings, [](const Session &) {},
         [style](const Diagnostic &d, status_code) { print_diagnostic(d, style, stdout); });
-    if (log.hidden() == 0) return;
-    if (style == FailureStyle::json) {
+    if (log.hidden() > 0 && style == FailureStyle::json) {
         print_hidden_on_stderr(log);
-    } else {
+    } else if (log.hidden() > 0) {
         std::printf("%s... %s\n", style == FailureStyle::classic ? "\n" : "",
                     log.hidden_note().c_str());
     }
+    return end_pass(log, warnings, style);
 }
 
 int run_check(const Options &opt) {
-    Session session;
-    const int status = session.open(opt);
-    if (status >= 0) return status;
-    FailureLog log(opt.max_failures);
-    Warnings warnings;
-    const FailureStyle style = style_of(opt);
-    lex_and_display(session, log, warnings, style);
-    // The end of a pass, as the parser ends it.
-    if (dict_check() < 0) log.add_unprinted();
-    const unsigned long warned = warnings.count();
-    const bool classic = style == FailureStyle::classic;
-    if (warned > 0 && classic) std::printf("\n");
-    print_warnings(warnings, style, stdout);
-    // With --json, standard output carries the JSON lines only.
-    std::FILE *summary = style == FailureStyle::json ? stderr : stdout;
-    if (summary == stderr) std::fflush(stdout);
-    std::fprintf(summary, "%s%s: %lu failure%s", classic ? "\n" : "",
-                 terminal_safe(display_path(opt.file)).c_str(), log.count(),
-                 log.count() == 1 ? "" : "s");
-    if (warned > 0) std::fprintf(summary, ", %lu warning%s", warned, warned == 1 ? "" : "s");
-    std::fprintf(summary, "\n");
-    const int lexed = lexing_status(log, warnings);
-    return lexed == exit_clean && opt.strict && warned > 0 ? exit_failures : lexed;
+    return lex_and_display(opt, [&](FailureLog &log, const Warnings &warnings, FailureStyle style) {
+        // The end of a pass, as the parser ends it.
+        if (dict_check() < 0) log.add_unprinted();
+        const unsigned long warned = warnings.count();
+        const bool classic = style == FailureStyle::classic;
+        if (warned > 0 && classic) std::printf("\n");
+        print_warnings(warnings, style, stdout);
+        // With --json, standard output carries the JSON lines only.
+        std::FILE *summary = style == FailureStyle::json ? stderr : stdout;
+        if (summary == stderr) std::fflush(stdout);
+        std::fprintf(summary, "%s%s: %lu failure%s", classic ? "\n" : "",
+                     terminal_safe(display_path(opt.file)).c_str(), log.count(),
+                     log.count() == 1 ? "" : "s");
+        if (warned > 0) std::fprintf(summary, ", %lu warning%s", warned, warned == 1 ? "" : "s");
+        std::fprintf(summary, "\n");
+        const int lexed = lexing_status(log, warnings);
+        return lexed == exit_clean && opt.strict && warned > 0 ? exit_failures : lexed;
+    });
 }
 
 int run_dict(const Options &opt) {
-    Session session;
-    const int status = session.open(opt);
-    if (status >= 0) return status;
-    FailureLog log(opt.max_failures);
-    Warnings warnings;
-    const FailureStyle style = style_of(opt);
-    lex_and_display(session, log, warnings, style);
-    if (warnings.count() > 0 && style == FailureStyle::classic) std::printf("\n");
-    print_warnings(warnings, style, stdout);
-    // The listing waits for a key every ten lines only where someone sees
-    // its prompt and can press one: a prompt in a file or a pipe is noise,
-    // and a wait on a terminal whose output goes elsewhere looks like a hang.
-    if (tool_isatty(0) != 0 && tool_isatty(1) != 0)
-        list_dictionary_paged(opt.all);
-    else
-        tplex_dict_list(opt.all ? 1 : 0, 0);
-    return lexing_status(log, warnings);
+    return lex_and_display(opt, [&](FailureLog &log, const Warnings &warnings, FailureStyle style) {
+        if (warnings.count() > 0 && style == FailureStyle::classic) std::printf("\n");
+        print_warnings(warnings, style, stdout);
+        // The listing waits for a key every ten lines only where someone
+        // sees its prompt and can press one: a prompt in a file or a pipe is
+        // noise, and a wait on a terminal whose output goes elsewhere looks
+        // like a hang.
+        if (tool_isatty(0) != 0 && tool_isatty(1) != 0)
+            list_dictionary_paged(opt.all);
+        else
+            tplex_dict_list(opt.all ? 1 : 0, 0);
+        return lexing_status(log, warnings);
+    });
 }
 
 // ---------------------------------------------------------------------------
