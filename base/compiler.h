@@ -53,6 +53,17 @@
 #define TPLEX_SSE2 0
 #endif
 
+// A target with few registers (32-bit x86: three that a call may use
+// freely, one of them taken by position-independent code for its globals).
+// There a function saves and restores the registers its busiest path needs
+// on every path, so the per-token entry keeps the paths that need several
+// (the operators, the loops over blanks) in functions of their own.
+#if defined(__i386__)
+#define TPLEX_FEW_REGISTERS 1
+#else
+#define TPLEX_FEW_REGISTERS 0
+#endif
+
 // printf-style argument checking. MinGW checks against the formats of the C
 // library it links (which know %zu), not Microsoft's.
 #if defined(__MINGW32__)

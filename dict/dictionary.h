@@ -11,6 +11,10 @@
 #include <cstring>
 
 #include "base/compiler.h"
+
+#if TPLEX_SSE2
+#include <emmintrin.h>
+#endif
 #include "base/limits.h"
 #include "base/token.h"
 #include "tplex/lexer.h"
@@ -137,8 +141,33 @@ inline std::uint64_t dict_word_at(const char *p) {
     return w;
 }
 
+// On 32-bit x86 with SSE2 the name is hashed and compared in a 16-byte
+// register: with no 64-bit general register, its four quarters would need
+// four of the few there are.
+#if TPLEX_SSE2 && UINTPTR_MAX <= 0xFFFFFFFFu
+#define TPLEX_MEMO_IN_VECTOR 1
+// Each quarter of the name multiplied by a constant of its own (the
+// quarters 0 and 2 at once, then 1 and 3), the four products' low halves
+// folded, and the top 11 bits of the fold taken.
+inline std::uint32_t probe_memo_index(__m128i name) {
+    const __m128i k02 =
+        _mm_set_epi32(0, static_cast<int>(0x85EBCA77u), 0, static_cast<int>(0x9E3779B1u));
+    const __m128i k13 =
+        _mm_set_epi32(0, static_cast<int>(0xC2B2AE3Du), 0, static_cast<int>(0x27D4EB2Fu));
+    __m128i h =
+        _mm_xor_si128(_mm_mul_epu32(name, k02), _mm_mul_epu32(_mm_srli_epi64(name, 32), k13));
+    h = _mm_xor_si128(h, _mm_unpackhi_epi64(h, h));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(h)) >> (32 - 11);
+}
+#else
+#define TPLEX_MEMO_IN_VECTOR 0
+#endif
+
 inline probe_memo &probe_memo_for(std::uint64_t w0, std::uint64_t w1) {
-#if UINTPTR_MAX > 0xFFFFFFFFu
+#if TPLEX_MEMO_IN_VECTOR
+    return dictionary.probe_memos.memo[probe_memo_index(
+        _mm_set_epi64x(static_cast<long long>(w1), static_cast<long long>(w0)))];
+#elif UINTPTR_MAX > 0xFFFFFFFFu
     // One multiply: the second word turned so that its characters fall on
     // other bits than the first word's.
     const std::uint64_t h = (w0 ^ (w1 << 29 | w1 >> 35)) * 0xD6E8FEB86659FD93ull;
@@ -179,11 +208,23 @@ TPLEX_INTERNAL status_code dict_lookup_token(std::size_t length);
 // are the text's first 16 bytes (the scanner has them at hand). A kept
 // outcome of an entry without a definition is shown from the outcome alone,
 // with no branch on whether the name was found.
-TPLEX_HOT_INLINE std::uint16_t dict_word_kind(std::size_t length, std::uint64_t w0,
-                                              std::uint64_t w1) {
+TPLEX_HOT_INLINE std::uint16_t dict_word_kind(std::size_t length, [[maybe_unused]] std::uint64_t w0,
+                                              [[maybe_unused]] std::uint64_t w1) {
+#if TPLEX_MEMO_IN_VECTOR
+    // w0 and w1 are the text's first 16 bytes, read here in one piece.
+    const __m128i name = _mm_loadu_si128(reinterpret_cast<const __m128i *>(current_token.text));
+    const probe_memo &m = dictionary.probe_memos.memo[probe_memo_index(name)];
+    const bool kept =
+        length <= probe_memo_key_max &&
+        _mm_movemask_epi8(_mm_cmpeq_epi8(
+            name, _mm_loadu_si128(reinterpret_cast<const __m128i *>(&m.word0)))) == 0xFFFF &&
+        m.generation == dictionary.probe_memos.generation;
+#else
     const probe_memo &m = probe_memo_for(w0, w1);
-    if (length <= probe_memo_key_max && m.word0 == w0 && m.word1 == w1 &&
-        m.generation == dictionary.probe_memos.generation) {
+    const bool kept = length <= probe_memo_key_max && m.word0 == w0 && m.word1 == w1 &&
+                      m.generation == dictionary.probe_memos.generation;
+#endif
+    if (kept) {
         current_token.has_definition = 0;
         current_token.slot = m.slot;
         if (m.found == memo_defined) {

@@ -58,6 +58,8 @@ void check_state(const lexer_view &v, bool full) {
     TPLEX_FUZZ_CHECK(pending_bodies() <= macro_frame_count, pending_bodies());
     TPLEX_FUZZ_CHECK(scanning.regions.depth <= max_cond_depth, scanning.regions.depth);
     TPLEX_FUZZ_CHECK(scanning.regions.flags[0] == 1, scanning.regions.flags[0]);
+    TPLEX_FUZZ_CHECK(scanning.gate.dead_region == (region_live() ? 0 : 1),
+                     scanning.gate.dead_region);
     const token_record &t = *v.tok;
     TPLEX_FUZZ_CHECK(terminated(t.text, TPLEX_TEXT_SIZE), t.kind);
     TPLEX_FUZZ_CHECK(terminated(t.def_text1, TPLEX_TEXT_SIZE), t.kind);
@@ -221,7 +223,7 @@ void rare_call(script_reader &s, lexer_view &v) {
             const std::int32_t r = status(parse_string(out, s.byte() % 3));
             // A stale record handed back stays stale when parse_string
             // gives it back again.
-            v.pushed_back = v.pushed_back && scanning.filter.push_back == 1;
+            v.pushed_back = v.pushed_back && scanning.gate.push_back == 1;
             TPLEX_FUZZ_CHECK(terminated(out, sizeof out), r);
             break;
         }

@@ -24,23 +24,31 @@ inline std::uint16_t open_region_count() {
     return scanning.regions.depth;
 }
 
+// The fast path's gate follows the innermost region (fast_path_open).
+inline void gate_region() {
+    scanning.gate.dead_region = region_live() ? 0 : 1;
+}
+
 // Opens a region with flag; false, with nothing changed, when 20 are open
 // (no flag past entry 20 is ever read or written).
 inline bool push_region(std::uint8_t flag) {
     if (scanning.regions.depth >= max_cond_depth) return false;
     scanning.regions.flags[++scanning.regions.depth] = flag;
+    gate_region();
     return true;
 }
 // Closes the innermost region; false when none is open.
 inline bool pop_region() {
     if (scanning.regions.depth == 0) return false;
     --scanning.regions.depth;
+    gate_region();
     return true;
 }
 // Region 0 only, live.
 inline void regions_reset() {
     scanning.regions.depth = 0;
     scanning.regions.flags[0] = 1;
+    gate_region();
 }
 
 }  // namespace tplex

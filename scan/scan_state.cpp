@@ -25,6 +25,7 @@ scan_state scanning{{end_of_buffer,
                      read_failure_none,
                      {}},
                     {0, 0},
+                    {0},
                     {{1}, 0},
                     {},
                     {}};

@@ -8,6 +8,7 @@
 #define TPLEX_SCAN_SCAN_STATE_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "base/compiler.h"
 #include "base/limits.h"
@@ -83,13 +84,23 @@ inline constexpr std::uint8_t read_failure_none = 0;
 inline constexpr std::uint8_t read_failure_pending = 1;
 inline constexpr std::uint8_t read_failure_told = 2;
 
-// The token filter (token_filter.h). push_back is set by give_token_back and
-// honoured by the next read. Beyond token_given_back, it records a failure
-// the parser was just given: failure_delivered until the next read,
-// failure_given_back after a give_token_back, when the next read gives that
-// failure (kept in delivered_failure) again.
-struct token_filter_state {
+// What sends the call for a token off its fast path, one byte each, side by
+// side so that the call reads both at once (fast_path_open). push_back is
+// the token filter's (token_filter.h): set by give_token_back and honoured by
+// the next read; beyond token_given_back, it records a failure the parser
+// was just given: failure_delivered until the next read, failure_given_back
+// after a give_token_back, when the next read gives that failure (kept in
+// delivered_failure) again. dead_region is the regions' (regions.h): 1 while
+// the innermost region delivers nothing, kept with every change of the
+// stack.
+struct fast_path_gate {
     std::uint8_t push_back;
+    std::uint8_t dead_region;
+};
+static_assert(sizeof(fast_path_gate) == sizeof(std::uint16_t));
+
+// The token filter's failure given back.
+struct token_filter_state {
     status_code delivered_failure;
 };
 inline constexpr std::uint8_t token_given_back = 1;
@@ -185,12 +196,21 @@ struct pass_facts_state {
 // The members the per-token path reads come first, together.
 struct scan_state {
     reader_state reader;
+    fast_path_gate gate;
     token_filter_state filter;
     regions_state regions;
     pass_facts_state facts;
     fact_lists lists;  // pass facts too, apart: a reset empties the lists, not their entries
 };
 extern TPLEX_INTERNAL scan_state scanning;
+
+// Nothing given back and the innermost region live: the token may take the
+// fast path. One load for both bytes.
+inline bool fast_path_open() {
+    std::uint16_t both;
+    std::memcpy(&both, &scanning.gate, sizeof both);
+    return both == 0;
+}
 
 }  // namespace tplex
 

@@ -128,9 +128,9 @@ TPLEX_HOT_INLINE unsigned take_short_word_at(const unsigned char *p, std::uint64
     key[0] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
     key[1] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
 #else
-    // No 64-bit register: the halves come back from the text just written.
-    key[0] = dict_word_at(t);
-    key[1] = dict_word_at(t + 8);
+    // No 64-bit register: the dictionary reads the name back from the text
+    // just written, in one 16-byte piece (dict_word_kind).
+    key[0] = key[1] = 0;
 #endif
     return k;
 }
@@ -312,7 +312,8 @@ enum : std::uint8_t {
     cl_letter,
     cl_digit,
     cl_blank,
-    cl_end_of_line,   // a line feed, or the end of a body
+    cl_line_feed,     // a line feed
+    cl_end_of_body,   // the end of a body (or of a line piece)
     cl_comment,       // "/*"
     cl_line_comment,  // "//"
     cl_end_of_input,
@@ -341,7 +342,8 @@ constexpr std::array<std::uint8_t, 256> make_dispatch() {
                                               : cl_two_pairs;
     }
     t[blank_space] = t[blank_tab] = cl_blank;
-    t[ch_end_of_body] = t['\n'] = cl_end_of_line;
+    t['\n'] = cl_line_feed;
+    t[ch_end_of_body] = cl_end_of_body;
     t[ch_comment_open] = cl_comment;
     t[ch_line_comment] = cl_line_comment;
     t[ch_end_of_input] = cl_end_of_input;
@@ -549,30 +551,30 @@ TPLEX_HOT_INLINE status_code dispatch_at(const unsigned char *p, std::uint8_t c)
             return Path::number(p, c, false);
         case cl_single:
             mark_token_start(p);
-            return Path::token(take_operator_at<0>(p, c, p[1]));
+            return Path::template operator_at<0>(p, c);
         case cl_pair:
             mark_token_start(p);
-            return Path::token(take_operator_at<1>(p, c, p[1]));
+            return Path::template operator_at<1>(p, c);
         case cl_two_pairs:
             mark_token_start(p);
-            return Path::token(take_operator_at<2>(p, c, p[1]));
+            return Path::template operator_at<2>(p, c);
         case cl_minus:
             mark_token_start(p);
             if (minus_starts_number(p[1])) return Path::number(p + 1, p[1], true);
-            return Path::token(take_operator_at<0>(p, '-', p[1]));
+            return Path::template operator_at<0>(p, '-');
         case cl_less:
             mark_token_start(p);
             if (less_starts_pdf_string(p[1])) return Path::string(p + 2, true);
-            return Path::token(take_operator_at<2>(p, '<', p[1]));
+            return Path::template operator_at<2>(p, '<');
         case cl_slash:
             if (slash_opens_comment(p[1])) return Path::comment(p, p + 2, p[1] == '*');
             mark_token_start(p);
-            return Path::token(take_operator_at<1>(p, '/', p[1]));
+            return Path::template operator_at<1>(p, '/');
         case cl_star:
             mark_token_start(p);
             if (star_closes_comment(p[1]))  // a "*/" outside a comment
                 return Path::failure(p + 2, TPLEX_BAD_CHARACTER);
-            return Path::token(take_operator_at<0>(p, '*', p[1]));
+            return Path::template operator_at<0>(p, '*');
         case cl_quote:
             mark_token_start(p);
             return Path::string(p + 1, false);
@@ -588,9 +590,12 @@ TPLEX_HOT_INLINE status_code dispatch_at(const unsigned char *p, std::uint8_t c)
             return Path::comment(p, p + 1, false);
         case cl_blank:
             return Path::blank(p);
-        case cl_end_of_line:
+        case cl_line_feed:
             if (Path::line_end_is_token) mark_token_start(p);
-            return Path::end_of_line(p, c);
+            return Path::end_of_line(p, true);
+        case cl_end_of_body:
+            if (Path::line_end_is_token) mark_token_start(p);
+            return Path::end_of_line(p, false);
         case cl_end_of_input:
             mark_token_start(p);
             return Path::end_of_input(p);
@@ -621,7 +626,10 @@ struct scan_path {
         take_up_to(p + 1);
         return scan_number(c, negative);
     }
-    static status_code token(status_code r) { return r; }
+    template <int pair_count>
+    static status_code operator_at(const unsigned char *p, std::uint8_t c) {
+        return take_operator_at<pair_count>(p, c, p[1]);
+    }
     static status_code string(const unsigned char *after, bool pdf) {
         take_up_to(after);
         return scan_string(pdf);
@@ -641,7 +649,7 @@ struct scan_path {
     static status_code char_literal(const unsigned char *) { return scan_char_literal(); }
     static status_code hash_word(const unsigned char *) { return scan_hash_word(); }
     static status_code blank(const unsigned char *) { return keep_scanning; }
-    static status_code end_of_line(const unsigned char *, std::uint8_t) {
+    static status_code end_of_line(const unsigned char *, bool) {
         return skip_line_ends ? keep_scanning : tk_end_of_line;
     }
     static status_code end_of_input(const unsigned char *) {

@@ -18,7 +18,7 @@ namespace {
 status_code deliver_failure(status_code r) {
     settle_concern();
     scanning.filter.delivered_failure = r;
-    scanning.filter.push_back = failure_delivered;
+    scanning.gate.push_back = failure_delivered;
     return r;
 }
 
@@ -29,15 +29,15 @@ TPLEX_NOINLINE status_code next_token_general(status_code first);
 }  // namespace
 
 void token_filter_reset() {
-    scanning.filter.push_back = 0;
+    scanning.gate.push_back = 0;
 }
 
 // After a failure the record still holds an earlier token, perhaps a hash
 // word whose directive has run: giving that back would run it again. The
 // failure itself is given back instead, and the next read runs nothing.
 void give_token_back() {
-    scanning.filter.push_back =
-        scanning.filter.push_back >= failure_delivered ? failure_given_back : token_given_back;
+    scanning.gate.push_back =
+        scanning.gate.push_back >= failure_delivered ? failure_given_back : token_given_back;
 }
 
 namespace {
@@ -55,17 +55,34 @@ inline status_code deliver_result(status_code r) {
     return r < 0 ? deliver_failure(r) : r;
 }
 
-// A word at p, its first character c: scanned, looked up, and handed to the
-// general loop when it is no token of its own.
-TPLEX_NOINLINE status_code word_token(const unsigned char *p, std::uint8_t c);
+// A word at p: scanned, looked up, and handed to the general loop when it
+// is no token of its own. (The fast path's functions read the first
+// character again rather than take it: the entry then holds fewer values.)
+TPLEX_NOINLINE status_code word_token(const unsigned char *p);
 
-// A number whose first digit c is at p (after a minus when negative).
-TPLEX_NOINLINE status_code number_token(const unsigned char *p, std::uint8_t c, bool negative) {
+// A number whose first digit is at p (after a minus when negative).
+TPLEX_NOINLINE status_code number_token(const unsigned char *p, bool negative) {
+    const std::uint8_t c = *p;
 #if TPLEX_SSE2
     if (take_short_number_at(p, c, negative)) return deliver(tk_number);
 #endif
     take_up_to(p + 1);
     return deliver_result(scan_number(c, negative));
+}
+
+// The operator at p, delivered: out of the entry where registers are few
+// (fast_path::operator_at).
+template <int pair_count>
+TPLEX_NOINLINE status_code operator_token(const unsigned char *p) {
+    return deliver(take_operator_at<pair_count>(p, *p, p[1]));
+}
+
+// The blanks from p on (a run, or a tab) passed over, then the token after
+// them: out of the entry where registers are few (fast_token).
+TPLEX_NOINLINE status_code token_after_blanks(const unsigned char *p) {
+    take_up_to(p);
+    skip_blanks();
+    return next_token_filtered();
 }
 
 // A string whose opening quote (and "<") ends before after.
@@ -96,26 +113,19 @@ TPLEX_NOINLINE status_code line_end_token(const unsigned char *p) {
 
 TPLEX_HOT_INLINE status_code fast_token();
 
-// Inside a region, or with a token or a failure given back.
-TPLEX_NOINLINE status_code token_in_region() {
-    if (scanning.filter.push_back != 0 || !region_live()) return next_token_general(keep_scanning);
-    return fast_token();
-}
-
 }  // namespace
 
 // The call for every token. Most tokens are a word, a number or an operator
-// in a live region with nothing pushed back, after blanks and line ends:
+// in a live region (the gate says so, with no pushed back token, in one
+// test) after blanks and line ends:
 // those are taken by the fast path below, in functions that cost little to
 // enter and leave. Everything else (comments, directives, dead regions, a
 // pushed back token, the end of a body or of a file) goes to the general
 // filter loop. It is kept whole: GCC would split its test from the rest,
 // which measured 5 % slower on the word-heavy mixes.
 TPLEX_HOT_ENTRY TPLEX_NOINLINE status_code next_token_filtered() {
-    // Outside every region (depth 0, always live) with nothing pushed back:
-    // one test for both.
-    if (TPLEX_UNLIKELY((scanning.filter.push_back | open_region_count()) != 0))
-        return token_in_region();
+    // In a dead region, or with a token or a failure given back: the general loop.
+    if (TPLEX_UNLIKELY(!fast_path_open())) return next_token_general(keep_scanning);
     return fast_token();
 }
 
@@ -130,11 +140,18 @@ struct fast_path {
         take_up_to(p);
         return next_token_general(keep_scanning);
     }
-    static status_code word(const unsigned char *p, std::uint8_t c) { return word_token(p, c); }
-    static status_code number(const unsigned char *p, std::uint8_t c, bool negative) {
-        return number_token(p, c, negative);
+    static status_code word(const unsigned char *p, std::uint8_t) { return word_token(p); }
+    static status_code number(const unsigned char *p, std::uint8_t, bool negative) {
+        return number_token(p, negative);
     }
-    static status_code token(status_code r) { return deliver(r); }
+    // An operator is taken in the entry itself where registers are many;
+    // where they are few, its several live values would make the entry save
+    // registers on every path, words and line ends included.
+    template <int pair_count>
+    static status_code operator_at(const unsigned char *p, std::uint8_t c) {
+        if (TPLEX_FEW_REGISTERS) return operator_token<pair_count>(p);
+        return deliver(take_operator_at<pair_count>(p, c, p[1]));
+    }
     static status_code string(const unsigned char *after, bool pdf) {
         return string_token(after, pdf);
     }
@@ -147,12 +164,13 @@ struct fast_path {
     static status_code char_literal(const unsigned char *p) { return detour(p); }
     static status_code hash_word(const unsigned char *p) { return detour(p); }
     static status_code blank(const unsigned char *p) {  // a tab
+        if (TPLEX_FEW_REGISTERS) return token_after_blanks(p);
         take_up_to(p);
         skip_blanks();
         return next_token_filtered();
     }
-    static status_code end_of_line(const unsigned char *p, std::uint8_t c) {
-        return c == '\n' ? line_end_token(p) : detour(p);
+    static status_code end_of_line(const unsigned char *p, bool line_feed) {
+        return line_feed ? line_end_token(p) : detour(p);
     }
     static status_code end_of_input(const unsigned char *p) { return detour(p); }
 };
@@ -166,6 +184,9 @@ TPLEX_HOT_INLINE status_code fast_token() {
     if (c == blank_space) {  // mostly one blank; a run is indentation
         c = *++p;
         if (c == blank_space) {
+            // Where registers are few, the entry keeps no loop: a loop
+            // keeps values in registers across its turns.
+            if (TPLEX_FEW_REGISTERS) return token_after_blanks(p);
             take_up_to(p);
             skip_blanks();
             p = cursor_at();
@@ -184,8 +205,8 @@ struct word_delivery {
     }
 };
 
-status_code word_token(const unsigned char *p, std::uint8_t c) {
-    return read_word<word_delivery>(p, c);
+status_code word_token(const unsigned char *p) {
+    return read_word<word_delivery>(p, *p);
 }
 
 }  // namespace
@@ -241,11 +262,11 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
     // not initialise would see an empty source. (Every call comes here then:
     // without state the cursor reads an empty buffer.)
     if (!dict_ready()) return TPLEX_NOT_INITIALISED;
-    if (scanning.filter.push_back >= failure_delivered) {  // the last call failed
-        const bool again = scanning.filter.push_back == failure_given_back;
-        scanning.filter.push_back = 0;
+    if (scanning.gate.push_back >= failure_delivered) {  // the last call failed
+        const bool again = scanning.gate.push_back == failure_given_back;
+        scanning.gate.push_back = 0;
         if (again) {  // nothing read, nothing run: the failure keeps its place and concern
-            scanning.filter.push_back = failure_delivered;
+            scanning.gate.push_back = failure_delivered;
             return scanning.filter.delivered_failure;
         }
     }
@@ -254,8 +275,8 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
     for (;; r = keep_scanning) {
         if (r == keep_scanning) {
             // A token given back comes back first, whatever its kind, unread.
-            if (scanning.filter.push_back == token_given_back) {
-                scanning.filter.push_back = 0;
+            if (scanning.gate.push_back == token_given_back) {
+                scanning.gate.push_back = 0;
                 r = current_token.kind;
             } else {
                 r = scan<true>();

@@ -26,7 +26,7 @@ std::string entry(std::string word) {
 TEST(Lexer, ResetEmptiesTheDictionaryButKeepsTheStorage) {
     ASSERT_EQ(sc_lex_init(), 0);
     ASSERT_EQ((entry("DECLARED"), dict_insert(20, 1, "DECLARED")), 0);  // into the slot looked up
-    declarations.enabled = 0, scanning.filter.push_back = 1, scanning.regions.depth = 3,
+    declarations.enabled = 0, scanning.gate = {1, 1}, scanning.regions.depth = 3,
     sources.include_dir_count = 4;
     auto *const slots = dictionary.slots;
     lex_reset();
@@ -36,7 +36,7 @@ TEST(Lexer, ResetEmptiesTheDictionaryButKeepsTheStorage) {
     EXPECT_EQ(sources.include_dir_count, 0);
     EXPECT_EQ(dictionary.slots, slots);
     EXPECT_EQ(declarations.enabled, 0) << "the switch is the parser's";
-    EXPECT_EQ(scanning.filter.push_back, 0) << "no token given back";
+    EXPECT_EQ(scanning.gate.push_back | scanning.gate.dead_region, 0) << "none given back, live";
     ASSERT_EQ(dict_insert(20, 1, "DECLARED"), 0);
     EXPECT_EQ(sc_lex_init(), 0);  // a second initialisation starts afresh as well
     EXPECT_EQ(entry("DECLARED"), "absent");
