@@ -7,6 +7,7 @@
 #include <string>
 
 #include "report.h"
+#include "session/session.h"
 
 namespace tplex::tool {
 
@@ -43,7 +44,7 @@ void print_diagnostic(const Diagnostic &d, FailureStyle style, std::FILE *out) {
                      "{\"file\":%s,\"line\":%ld,\"column\":%lu,\"severity\":\"error\","
                      "\"code\":%s,\"message\":%s%s}\n",
                      d.has_position ? json_string(file).c_str() : "null", d.line, d.column,
-                     json_string(hex_code(d.code)).c_str(), json_string(d.message).c_str(),
+                     json_string(session::hex_code(d.code)).c_str(), json_string(d.message).c_str(),
                      d.cause.empty() ? "" : (",\"cause\":" + json_string(d.cause)).c_str());
         return;
     }
@@ -59,10 +60,11 @@ void print_diagnostic(const Diagnostic &d, FailureStyle style, std::FILE *out) {
         if (!d.cause.empty() && !d.classic.empty() && d.classic.back() != '\n')
             std::fputc('\n', out);
     } else if (!d.has_position) {
-        std::fprintf(out, "tplex: error: %s [%s]\n", d.message.c_str(), hex_code(d.code).c_str());
+        std::fprintf(out, "tplex: error: %s [%s]\n", d.message.c_str(),
+                     session::hex_code(d.code).c_str());
     } else {
         std::fprintf(out, "%s:%ld:%lu: error: %s [%s]\n", safe_file.c_str(), d.line, d.column,
-                     d.message.c_str(), hex_code(d.code).c_str());
+                     d.message.c_str(), session::hex_code(d.code).c_str());
         if (!source.empty() && d.column >= d.source_column)
             print_source(d.source, d.line, d.column - d.source_column, out);
     }

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "session/session.h"
 #include "tplex/services.h"
 
 namespace tplex::tool {
@@ -271,16 +273,9 @@ std::string with_comment_brackets(const std::string &text) {
 
 std::string display_path(std::string path) {
 #ifndef _WIN32
-    for (char &c : path)
-        if (c == '\\') c = '/';
+    path = session::forward_slashes(std::move(path));
 #endif
     return path;
-}
-
-std::string hex_code(status_code code) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%08x", static_cast<unsigned>(code));
-    return buffer;
 }
 
 }  // namespace tplex::tool

@@ -97,9 +97,6 @@ unsigned display_width(const std::string &text);
 // '*' stays as it is (the bracket would pair with that character instead).
 std::string with_comment_brackets(const std::string &text);
 
-// "0xd3470207": a status code as lower-case hexadecimal.
-std::string hex_code(status_code code);
-
 // Prints the summary of a sound table: header, body, strings, relocations.
 void print_table_summary(const table_check &check, std::FILE *out);
 

@@ -41,10 +41,8 @@ constexpr int exit_failures = 1;
 constexpr int exit_usage = 2;
 
 // The same failure at the same place this many times in a row, with no
-// token in between, means the lexer makes no progress: the tool stops. A
-// source line holds at most 4999 characters, so a line of bad characters
-// stays below it.
-constexpr unsigned long stuck_limit = 10000;
+// token in between, means the lexer makes no progress: the tool stops.
+constexpr unsigned long stuck_limit = session::max_repeated_failures;
 
 // Failures reported by default before the rest are only counted: enough to
 // see every kind a source has, few enough that a binary file read as source
@@ -212,6 +210,22 @@ int parse_options(const Command &cmd, int argc, char **argv, Options &opt) {
 // One lexing session: the parser's calling order
 // ---------------------------------------------------------------------------
 
+// The commands drive the lexer here, not through session::run, which hands
+// back a whole session as values once the lexer is freed: each would change
+// on it. tokens and expand print every token as it comes, in constant
+// memory; run has no call per token, so it would keep them all (and it
+// keeps the text of every file read). check and dict end the pass with
+// dict_check and the dictionary listing, and deps asks whether the file
+// list is complete, all while the lexer still holds the pass. A refused -D,
+// -I or main file ends the tool with status 2 and its own message, where
+// run notes a failure (and goes on after a -D or an -I). A failure shows
+// sg_FormatError's text, the "Why:" line (from the token record and the -I
+// folders) and, at the end of input, the main file's last line from the
+// frames; a warning also names comments and strings open past a file's
+// end, and a read error is an I/O error: run's values hold none of these.
+// And run stops at the same code repeated anywhere, the tool at the same
+// failure on the same line. What both do alike is the session layer's
+// (RunawayGuard, LossWatch, the texts of codes and losses).
 class Session {
 public:
     Session() = default;
@@ -301,7 +315,7 @@ private:
     // "tplex: WHAT: REASON (CODE: MESSAGE)", or without REASON.
     static int io_error(const std::string &what, const std::string &reason, status_code code) {
         const Diagnostic d = diagnostic_of(code);
-        const std::string library = hex_code(code) + ": " + d.message;
+        const std::string library = session::hex_code(code) + ": " + d.message;
         if (reason.empty())
             std::fprintf(stderr, "%s: %s: %s\n", program, terminal_safe(what).c_str(),
                          d.message.c_str());
@@ -366,7 +380,7 @@ public:
     void poll() {
         tplex_place ended;
         std::uint32_t opened_line = 0;
-        for (const Loss &loss : losses_.poll()) add_loss(loss);
+        for (const session::Warning &loss : losses_.poll()) add_loss(loss);
         std::uint32_t seen = tplex_comments_past_file_end(&ended, &opened_line);
         if (seen != comments_seen_) {
             comments_seen_ = seen;
@@ -411,7 +425,7 @@ public:
 
 private:
     enum { kind_comment = tplex_loss_kinds, kind_string, kind_region, kinds };
-    void add(int kind, const char *path, unsigned long line, const std::string &what) {
+    void add(int kind, const std::string &path, unsigned long line, const std::string &what) {
         if (++counts_[kind] <= warnings_kept_per_kind)
             lines_.push_back({path, line, what});
         else
@@ -429,7 +443,7 @@ private:
             add(kind, ended.path, ended.line,
                 std::string(what) + " still open at the end of the file");
     }
-    void add_loss(const Loss &loss) {
+    void add_loss(const session::Warning &loss) {
         if (loss.kind == tplex_loss_read_error) {
             read_errors_.push_back(read_error_text(loss));
             return;
@@ -437,20 +451,20 @@ private:
         // A 0xFF in a comment is the 0xFF of its line: the line's warning
         // says what it did there instead.
         if (loss.kind == tplex_loss_comment_end_byte) {
-            Loss line_byte = loss;
+            session::Warning line_byte = loss;
             line_byte.kind = tplex_loss_end_byte;
             for (auto w = lines_.rbegin(); w != lines_.rend(); ++w) {
-                if (w->file != loss.place.path || w->line != loss.place.line ||
-                    w->what.compare(0, 13, loss_text(line_byte), 0, 13) != 0)
+                if (w->file != loss.at.path || w->line != loss.at.line ||
+                    w->what.compare(0, 13, session::warning_text(line_byte), 0, 13) != 0)
                     continue;
-                w->what = loss_text(loss);
+                w->what = session::warning_text(loss);
                 return;
             }
         }
-        add(loss.kind, loss.place.path, loss.place.line, loss_text(loss));
+        add(loss.kind, loss.at.path, loss.at.line, session::warning_text(loss));
     }
 
-    LossWatch losses_;
+    session::LossWatch losses_;
     std::vector<std::string> read_errors_;
     std::size_t read_failures_told_ = 0;
     std::uint32_t comments_seen_, strings_seen_;
@@ -598,12 +612,12 @@ void print_failure(const Diagnostic &d, status_code code, bool json) {
     const std::string file = display_path(d.file);
     if (json) {
         std::printf("{\"file\":%s,\"line\":%ld,\"failure\":%s,\"message\":%s,\"source\":%s%s}\n",
-                    json_string(file).c_str(), d.line, json_string(hex_code(code)).c_str(),
+                    json_string(file).c_str(), d.line, json_string(session::hex_code(code)).c_str(),
                     json_string(d.message).c_str(), json_string(d.source).c_str(),
                     d.cause.empty() ? "" : (",\"cause\":" + json_string(d.cause)).c_str());
     } else {
         std::printf("%s:%ld: %-15s %11s %s%s\n", terminal_safe(file).c_str(), d.line, "FAILURE",
-                    hex_code(code).c_str(), quoted(d.message).c_str(),
+                    session::hex_code(code).c_str(), quoted(d.message).c_str(),
                     d.cause.empty() ? "" : (": " + d.cause).c_str());
     }
 }
@@ -632,65 +646,65 @@ FailureStyle style_of(const Options &opt) {
                          : FailureStyle::compiler;
 }
 
-// Lexes to the end, displaying each failure the log admits, then the count
-// of those it did not.
-void lex_and_display(Session &session, FailureLog &log, Warnings &warnings, FailureStyle style) {
+// Lexes FILE to the end, displaying each failure the log admits in the
+// command's style, then the count of those it did not; then end_pass(log,
+// warnings, style) while the lexer still holds the pass. Its status, or
+// that of a refused option or file.
+template <typename EndPass>
+int lex_and_display(const Options &opt, EndPass end_pass) {
+    Session session;
+    const int status = session.open(opt);
+    if (status >= 0) return status;
+    FailureLog log(opt.max_failures);
+    Warnings warnings;
+    const FailureStyle style = style_of(opt);
     lex_all(
         session, log, warnings, [](const Session &) {},
         [style](const Diagnostic &d, status_code) { print_diagnostic(d, style, stdout); });
-    if (log.hidden() == 0) return;
-    if (style == FailureStyle::json) {
+    if (log.hidden() > 0 && style == FailureStyle::json) {
         print_hidden_on_stderr(log);
-    } else {
+    } else if (log.hidden() > 0) {
         std::printf("%s... %s\n", style == FailureStyle::classic ? "\n" : "",
                     log.hidden_note().c_str());
     }
+    return end_pass(log, warnings, style);
 }
 
 int run_check(const Options &opt) {
-    Session session;
-    const int status = session.open(opt);
-    if (status >= 0) return status;
-    FailureLog log(opt.max_failures);
-    Warnings warnings;
-    const FailureStyle style = style_of(opt);
-    lex_and_display(session, log, warnings, style);
-    // The end of a pass, as the parser ends it.
-    if (dict_check() < 0) log.add_unprinted();
-    const unsigned long warned = warnings.count();
-    const bool classic = style == FailureStyle::classic;
-    if (warned > 0 && classic) std::printf("\n");
-    print_warnings(warnings, style, stdout);
-    // With --json, standard output carries the JSON lines only.
-    std::FILE *summary = style == FailureStyle::json ? stderr : stdout;
-    if (summary == stderr) std::fflush(stdout);
-    std::fprintf(summary, "%s%s: %lu failure%s", classic ? "\n" : "",
-                 terminal_safe(display_path(opt.file)).c_str(), log.count(),
-                 log.count() == 1 ? "" : "s");
-    if (warned > 0) std::fprintf(summary, ", %lu warning%s", warned, warned == 1 ? "" : "s");
-    std::fprintf(summary, "\n");
-    const int lexed = lexing_status(log, warnings);
-    return lexed == exit_clean && opt.strict && warned > 0 ? exit_failures : lexed;
+    return lex_and_display(opt, [&](FailureLog &log, const Warnings &warnings, FailureStyle style) {
+        // The end of a pass, as the parser ends it.
+        if (dict_check() < 0) log.add_unprinted();
+        const unsigned long warned = warnings.count();
+        const bool classic = style == FailureStyle::classic;
+        if (warned > 0 && classic) std::printf("\n");
+        print_warnings(warnings, style, stdout);
+        // With --json, standard output carries the JSON lines only.
+        std::FILE *summary = style == FailureStyle::json ? stderr : stdout;
+        if (summary == stderr) std::fflush(stdout);
+        std::fprintf(summary, "%s%s: %lu failure%s", classic ? "\n" : "",
+                     terminal_safe(display_path(opt.file)).c_str(), log.count(),
+                     log.count() == 1 ? "" : "s");
+        if (warned > 0) std::fprintf(summary, ", %lu warning%s", warned, warned == 1 ? "" : "s");
+        std::fprintf(summary, "\n");
+        const int lexed = lexing_status(log, warnings);
+        return lexed == exit_clean && opt.strict && warned > 0 ? exit_failures : lexed;
+    });
 }
 
 int run_dict(const Options &opt) {
-    Session session;
-    const int status = session.open(opt);
-    if (status >= 0) return status;
-    FailureLog log(opt.max_failures);
-    Warnings warnings;
-    const FailureStyle style = style_of(opt);
-    lex_and_display(session, log, warnings, style);
-    if (warnings.count() > 0 && style == FailureStyle::classic) std::printf("\n");
-    print_warnings(warnings, style, stdout);
-    // The listing waits for a key every ten lines only where someone sees
-    // its prompt and can press one: a prompt in a file or a pipe is noise,
-    // and a wait on a terminal whose output goes elsewhere looks like a hang.
-    if (tool_isatty(0) != 0 && tool_isatty(1) != 0)
-        list_dictionary_paged(opt.all);
-    else
-        tplex_dict_list(opt.all ? 1 : 0, 0);
-    return lexing_status(log, warnings);
+    return lex_and_display(opt, [&](FailureLog &log, const Warnings &warnings, FailureStyle style) {
+        if (warnings.count() > 0 && style == FailureStyle::classic) std::printf("\n");
+        print_warnings(warnings, style, stdout);
+        // The listing waits for a key every ten lines only where someone
+        // sees its prompt and can press one: a prompt in a file or a pipe is
+        // noise, and a wait on a terminal whose output goes elsewhere looks
+        // like a hang.
+        if (tool_isatty(0) != 0 && tool_isatty(1) != 0)
+            list_dictionary_paged(opt.all);
+        else
+            tplex_dict_list(opt.all ? 1 : 0, 0);
+        return lexing_status(log, warnings);
+    });
 }
 
 // ---------------------------------------------------------------------------

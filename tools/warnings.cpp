@@ -129,33 +129,9 @@ std::string include_cause(const Diagnostic &d, const CauseContext &context) {
 
 }  // namespace
 
-LossWatch::LossWatch() {
-    for (int k = 0; k < tplex_loss_kinds; ++k) seen_[k] = tplex_losses(k, nullptr);
-}
-
-std::vector<Loss> LossWatch::poll() {
-    std::vector<Loss> found;
-    for (int k = 0; k < tplex_loss_kinds; ++k) {
-        Loss loss{static_cast<tplex_loss_kind>(k), {}, 0};
-        const std::uint32_t count = tplex_losses(k, &loss.place);
-        if (count == seen_[k]) continue;
-        loss.times = count - seen_[k];
-        seen_[k] = count;
-        found.push_back(loss);
-    }
-    return found;
-}
-
-std::string loss_text(const Loss &loss) {
-    std::string text = session::loss_text(loss.kind);
-    if (loss.times > 1) text += " (" + std::to_string(loss.times) + " times; the last here)";
-    return text;
-}
-
-std::string read_error_text(const Loss &loss) {
-    return "cannot read " + terminal_safe(display_path(loss.place.path)) + " past line " +
-           std::to_string(loss.place.line) +
-           ": read error; the lexer took the file as ending there";
+std::string read_error_text(const session::Warning &loss) {
+    return "cannot read " + terminal_safe(display_path(loss.at.path)) + " past line " +
+           std::to_string(loss.at.line) + ": read error; the lexer took the file as ending there";
 }
 
 std::string failure_cause(status_code code, const Diagnostic &d, const CauseContext &context) {

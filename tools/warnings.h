@@ -16,30 +16,10 @@
 
 namespace tplex::tool {
 
-// A loss found by LossWatch::poll.
-struct Loss {
-    tplex_loss_kind kind;
-    tplex_place place;
-    std::uint32_t times;  // losses of this kind since the last poll (1 mostly)
-};
-
-// The running counts of tplex_losses, compared after each sc_next_token.
-class LossWatch {
-public:
-    LossWatch();
-    // The losses since the last poll, in the order of their kinds.
-    std::vector<Loss> poll();
-
-private:
-    std::uint32_t seen_[tplex_loss_kinds];
-};
-
-// "word longer than 128 characters cut to its first 128", ... (a read
-// error is an error: read_error_text).
-std::string loss_text(const Loss &loss);
-// "cannot read FILE past line N: read error; the lexer took the file as
-// ending there".
-std::string read_error_text(const Loss &loss);
+// A loss of the kind tplex_loss_read_error (session::LossWatch) is an
+// error, not a warning: "cannot read FILE past line N: read error; the
+// lexer took the file as ending there".
+std::string read_error_text(const session::Warning &loss);
 
 // What the tool knows of the lexing when a failure comes.
 struct CauseContext {

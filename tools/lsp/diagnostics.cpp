@@ -1,7 +1,6 @@
 // Failures and warnings as diagnostics.
 #include "diagnostics.h"
 
-#include <cstdio>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -39,7 +38,8 @@ public:
                         position_at(t.text, t.lines, to, encoding_));
     }
     json location(const session::Place &p, std::size_t length = 0) {
-        return {{"uri", uri_of_path(file_path(p.path))}, {"range", range(p, length)}};
+        return {{"uri", uri_of_path(session::forward_slashes(p.path))},
+                {"range", range(p, length)}};
     }
     // Where reading a file ended: its last line's end.
     session::Place end_of(const std::string &path) {
@@ -78,7 +78,7 @@ json diagnostic(json range, int severity, const std::string &message, status_cod
               {"severity", severity},
               {"source", "tplex"},
               {"message", message}};
-    if (code != 0) d["code"] = code_text(code);
+    if (code != 0) d["code"] = session::hex_code(code);
     return d;
 }
 
@@ -96,23 +96,10 @@ std::string failure_message(const session::Failure &f) {
 
 }  // namespace
 
-std::string code_text(status_code code) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(code));
-    return text;
-}
-
-std::string file_path(const std::string &library_path) {
-    std::string path = library_path;
-    for (char &c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
 std::map<std::string, json> diagnostics_of(const session::Result &result,
                                            const std::string &main_path, Encoding encoding) {
     Places places(result, encoding);
-    const std::string main = file_path(main_path);
+    const std::string main = session::forward_slashes(main_path);
     std::map<std::string, std::vector<json>> by_file;
     by_file[main];
     std::map<std::string, std::size_t> more;
@@ -121,7 +108,7 @@ std::map<std::string, json> diagnostics_of(const session::Result &result,
     // The #include that opened a file (its first).
     const auto include_of = [&](const std::string &path) -> const session::Include * {
         for (const session::Include &i : result.includes)
-            if (!i.opened.empty() && file_path(i.opened) == path) return &i;
+            if (!i.opened.empty() && session::forward_slashes(i.opened) == path) return &i;
         return nullptr;
     };
     // For each #include of the main file a failure came through: the
@@ -129,7 +116,7 @@ std::map<std::string, json> diagnostics_of(const session::Result &result,
     std::map<const session::Include *, std::pair<json, std::size_t>> through;
 
     for (const session::Failure &f : result.failures) {
-        const std::string file = f.at.line != 0 ? file_path(f.at.path) : main;
+        const std::string file = f.at.line != 0 ? session::forward_slashes(f.at.path) : main;
         json d = diagnostic(places.range(f.at), error, failure_message(f), f.code);
         if (f.first_definition)
             relate(d, places.location(*f.first_definition, f.name.size()),
@@ -140,7 +127,7 @@ std::map<std::string, json> diagnostics_of(const session::Result &result,
             const session::Include *i = include_of(at);
             if (i == nullptr) break;
             relate(d, places.location(i->at, i->written.size() + 2), "included from here");
-            at = file_path(i->at.path);
+            at = session::forward_slashes(i->at.path);
             top = i;
         }
         if (top != nullptr && at == main) {
@@ -160,16 +147,16 @@ std::map<std::string, json> diagnostics_of(const session::Result &result,
         by_file[main].push_back(std::move(shown.first));
     }
     for (const session::Warning &w : result.warnings) {
-        std::string message = session::loss_text(w.kind);
-        if (w.times > 1) message += " (" + std::to_string(w.times) + " times; the last here)";
-        by_file[file_path(w.at.path)].push_back(diagnostic(places.range(w.at), warning, message));
+        const std::string message = session::warning_text(w);
+        by_file[session::forward_slashes(w.at.path)].push_back(
+            diagnostic(places.range(w.at), warning, message));
     }
     for (const session::Region &r : result.regions) {
         if (r.closed || r.in_dead) continue;
         json d = diagnostic(places.range(places.end_of(r.opened.path)), warning,
                             "#ifdef/#ifndef region still open at the end of input");
         relate(d, places.location(r.opened, r.name.size()), "the region opened here");
-        by_file[file_path(r.opened.path)].push_back(std::move(d));
+        by_file[session::forward_slashes(r.opened.path)].push_back(std::move(d));
     }
 
     if (!result.stopped.empty())

@@ -17,17 +17,10 @@ namespace tplex::lsp {
 // many more there were.
 constexpr std::size_t max_diagnostics_per_file = 1000;
 
-// "0xd3470207": the status code as the tool prints it.
-std::string code_text(status_code code);
-
-// The path a library's place names, as a file: URI names it (the library
-// joins an include folder and a name with a backslash).
-std::string file_path(const std::string &library_path);
-
 // The diagnostics of every file the session read that has any, by path
-// (file_path), the main file's always there. A failure in an included file
-// is shown there and, once for each #include of the main file it came
-// through, at that #include ("In included file: ...").
+// (session::forward_slashes), the main file's always there. A failure in an
+// included file is shown there and, once for each #include of the main
+// file it came through, at that #include ("In included file: ...").
 std::map<std::string, json> diagnostics_of(const session::Result &result,
                                            const std::string &main_path, Encoding encoding);
 

@@ -21,7 +21,7 @@ constexpr std::size_t max_kept_failures = 5 * max_diagnostics_per_file;
 bool reads(const session::Result &result, const std::string &path) {
     const auto name = [](const std::string &p) { return p.substr(p.find_last_of("/\\") + 1); };
     return std::any_of(result.files.begin(), result.files.end(),
-                       [&](const std::string &f) { return file_path(f) == path; }) ||
+                       [&](const std::string &f) { return session::forward_slashes(f) == path; }) ||
            std::any_of(result.includes.begin(), result.includes.end(), [&](const auto &i) {
                return i.opened.empty() && name(i.written) == name(path);
            });
@@ -101,7 +101,7 @@ std::vector<Publication> SourceAnalysis::analyse(const Documents &documents,
         const std::optional<std::string> path = path_of_uri(uri);
         if (!path) continue;
         for (const auto &[other, s] : snapshots_)
-            if (other != uri && reads(s.result, file_path(*path))) add(other);
+            if (other != uri && reads(s.result, session::forward_slashes(*path))) add(other);
     }
     for (const std::string &uri : due) {
         const std::optional<std::string> path = path_of_uri(uri);
@@ -143,7 +143,7 @@ void SourceAnalysis::run(const std::string &uri, const std::string &path,
 
     std::set<std::string> published;
     for (auto &[file, diagnostics] : diagnostics_of(snapshot.result, path, documents.encoding)) {
-        if (file == file_path(path)) {
+        if (file == session::forward_slashes(path)) {
             out.push_back({uri, doc.version, std::move(diagnostics)});
         } else if (open_paths.count(file) == 0) {  // an open one's own session publishes it
             published.insert(uri_of_path(file));

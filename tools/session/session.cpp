@@ -11,23 +11,12 @@
 namespace tplex::session {
 namespace {
 
-// A failure repeated at the same place with no token in between this many
-// times means the input no longer moves: the session stops there (as the
-// tool does).
-constexpr std::size_t stuck_limit = 10000;
 // The largest file whose text is kept for a renderer; a larger one is
 // still lexed, its places then clamp to an empty text.
 constexpr long max_kept_text = 64L << 20;
 
 Place place_of(const tplex_token_place &p) {
     return {p.at.path, p.at.line, p.column, p.end_column};
-}
-
-// A slash and a backslash name the same folder to the library.
-std::string same_separators(std::string path) {
-    for (char &c : path)
-        if (c == '\\') c = '/';
-    return path;
 }
 
 Failure failure_of(status_code code) {
@@ -65,9 +54,7 @@ Failure unplaced(status_code code, std::string name) {
 
 class Collector {
 public:
-    Collector(const Options &options, Result &result) : options_(options), result_(result) {
-        for (int k = 0; k < tplex_loss_kinds; ++k) losses_[k] = tplex_losses(k, nullptr);
-    }
+    Collector(const Options &options, Result &result) : options_(options), result_(result) {}
 
     void failure(Failure f) {
         if (result_.failures.size() < options_.max_failures)
@@ -78,18 +65,12 @@ public:
 
     // After each sc_next_token: the losses since the one before.
     void poll_losses() {
-        for (int k = 0; k < tplex_loss_kinds; ++k) {
-            // The count alone first: a place costs 200 bytes to fill.
-            if (tplex_losses(k, nullptr) == losses_[k]) continue;
-            tplex_place last{};
-            const std::uint32_t seen = tplex_losses(k, &last);
-            result_.warnings.push_back(
-                {static_cast<tplex_loss_kind>(k), {last.path, last.line, 0, 0}, seen - losses_[k]});
-            losses_[k] = seen;
-        }
+        for (Warning &w : losses_.poll()) result_.warnings.push_back(std::move(w));
     }
 
-    void token(const token_record &t) {
+    // A token delivered, with where it stands (fetched once for the token
+    // and the runaway guard both).
+    void token(const token_record &t, const tplex_token_place &where) {
         ++result_.tokens_read;
         if (!options_.keep_tokens || result_.tokens.size() >= options_.max_tokens) return;
         Token out;
@@ -98,8 +79,6 @@ public:
         char spelling[TPLEX_SPELLING_SIZE];
         tplex_spell_token(&t, spelling, sizeof spelling);
         out.text = spelling;
-        tplex_token_place where{};
-        tplex_token_where(&where);
         out.at = place_of(where);
         if (where.from_body != 0) out.body_of = where.body_of;
         result_.tokens.push_back(std::move(out));
@@ -108,7 +87,7 @@ public:
 private:
     const Options &options_;
     Result &result_;
-    std::uint32_t losses_[tplex_loss_kinds];
+    LossWatch losses_;
 };
 
 void collect_facts(Result &r) {
@@ -159,9 +138,9 @@ void collect_facts(Result &r) {
 // The text the library read under path: the memory text given for it, or
 // the file on disk (empty when it cannot be read or is too large to keep).
 std::string text_read(const std::string &path, const Options &options) {
-    const std::string key = same_separators(path);
+    const std::string key = forward_slashes(path);
     for (const auto &[given, text] : options.memory_sources)
-        if (same_separators(given) == key) return text;
+        if (forward_slashes(given) == key) return text;
     std::string text;
     std::FILE *f = std::fopen(key.c_str(), "rb");
     if (f == nullptr) return text;
@@ -217,10 +196,10 @@ void lex(Collector &collector, std::string &stopped) {
         collector.poll_losses();
         if (r >= 0) {
             repeated = 0;
-            collector.token(*token);
-            if (r == tk_end_of_input) return;
             tplex_token_place where{};
             tplex_token_where(&where);
+            collector.token(*token, where);
+            if (r == tk_end_of_input) return;
             if (!runaway.token(where)) break;
             continue;
         }
@@ -228,7 +207,7 @@ void lex(Collector &collector, std::string &stopped) {
         repeated = r == last && repeated > 0 ? repeated + 1 : 1;
         last = r;
         collector.failure(std::move(f));
-        if (repeated >= stuck_limit) return;
+        if (repeated >= max_repeated_failures) return;
         if (!runaway.failure(r)) break;
     }
     stopped = runaway.why();
@@ -254,6 +233,36 @@ bool RunawayGuard::failure(status_code code) {
     why_ = "more than " + std::to_string(max_failures_) +
            " uses of names nested too deep (each may cost the lexer half a second); stopped";
     return false;
+}
+
+LossWatch::LossWatch() {
+    for (int k = 0; k < tplex_loss_kinds; ++k) seen_[k] = tplex_losses(k, nullptr);
+}
+
+std::vector<Warning> LossWatch::poll() {
+    std::vector<Warning> found;
+    for (int k = 0; k < tplex_loss_kinds; ++k) {
+        // The count alone first: a place costs 200 bytes to fill.
+        if (tplex_losses(k, nullptr) == seen_[k]) continue;
+        tplex_place last{};
+        const std::uint32_t seen = tplex_losses(k, &last);
+        found.push_back(
+            {static_cast<tplex_loss_kind>(k), {last.path, last.line, 0, 0}, seen - seen_[k]});
+        seen_[k] = seen;
+    }
+    return found;
+}
+
+std::string forward_slashes(std::string path) {
+    for (char &c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+std::string hex_code(status_code code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(code));
+    return text;
 }
 
 const char *loss_text(tplex_loss_kind kind) {
@@ -284,6 +293,12 @@ const char *loss_text(tplex_loss_kind kind) {
         default:
             return "read error";
     }
+}
+
+std::string warning_text(const Warning &warning) {
+    std::string text = loss_text(warning.kind);
+    if (warning.times > 1) text += " (" + std::to_string(warning.times) + " times; the last here)";
+    return text;
 }
 
 Result run(const std::string &main_path, const Options &options) {

@@ -60,10 +60,11 @@ struct Failure {
     std::string body_of;     // raised while a body was read: whose
 };
 
+// A loss: what the lexer had to cut or drop, at the last place of its kind.
 struct Warning {
     tplex_loss_kind kind;
     Place at;
-    std::uint32_t times = 1;
+    std::uint32_t times = 1;  // losses of this kind since the poll before
 };
 
 struct Define {
@@ -131,6 +132,11 @@ struct Result {
 // about half a second). Neither comes near a source written by hand.
 inline constexpr std::size_t max_tokens_of_one_use = std::size_t{1} << 22;
 inline constexpr std::size_t max_nesting_failures = 16;
+// A failure repeated this many times with no token in between means the
+// input no longer moves: a session (and the tool) stops there. A source
+// line holds at most 4999 characters, so a line of bad characters stays
+// below it.
+inline constexpr std::size_t max_repeated_failures = 10000;
 
 class RunawayGuard {
 public:
@@ -151,13 +157,37 @@ private:
     std::string why_;
 };
 
+// The running counts of the library's losses (tplex_losses), compared after
+// each sc_next_token.
+class LossWatch {
+public:
+    LossWatch();
+    // The losses since the last poll, in the order of their kinds.
+    std::vector<Warning> poll();
+
+private:
+    std::uint32_t seen_[tplex_loss_kinds];
+};
+
 // Runs one session over main_path. The library's state is one per process:
 // a session is not reentrant, and one runs at a time.
 Result run(const std::string &main_path, const Options &options);
 
+// A path with every backslash written '/'. The library joins an include
+// folder and a name with a backslash, and to it both name the same folder:
+// the session and the server compare and name files in this form, and the
+// tool shows paths in it on a POSIX host.
+std::string forward_slashes(std::string path);
+
+// "0xd3470207": a status code as the tool and the server show it.
+std::string hex_code(status_code code);
+
 // What a loss did to the source, as the tool and the server say it: "word
 // longer than 128 characters cut to its first 128", ...
 const char *loss_text(tplex_loss_kind kind);
+// A warning's text: its loss's, and "(N times; the last here)" after it for
+// more than one.
+std::string warning_text(const Warning &warning);
 
 }  // namespace tplex::session
 
