@@ -1,16 +1,59 @@
 // The platform layer on Windows: the C library's text mode already does
-// what the lexer needs, so each operation passes straight through.
+// what the lexer needs (CR LF arrives as LF, a 0x1A ends the file), so the
+// files are opened in it, and its output is read in 32 KiB blocks (fread,
+// which takes them straight from the file into the block) and cut into
+// lines as on a POSIX host: each line is searched for its line feed and
+// copied 16 bytes at a time in one pass. A block is searched for NUL and
+// 0xFF bytes once, and only a block that holds one has its lines searched.
+// Texts from memory and streams opened elsewhere are read a character at a
+// time, as the C library gives them.
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "source/line_copy.h"
 #include "source/platform.h"
 
 namespace tplex::platform {
 
 namespace {
+
+// The bits of stream_state::unusual.
+constexpr unsigned odd_bytes = 1, after_cut = 2;
+
+stream_state *find_slot(const std::FILE *file) {
+    if (sources.host.slots[sources.host.last_used].file == file)
+        return &sources.host.slots[sources.host.last_used];
+    for (int i = 0; i < stream_slot_count; ++i) {
+        if (sources.host.slots[i].file == file) {
+            sources.host.last_used = i;
+            return &sources.host.slots[i];
+        }
+    }
+    return nullptr;
+}
+
+memory_stream *find_memory(const std::FILE *file) {
+    for (memory_stream &m : sources.host.memory)
+        if (m.file == file) return &m;
+    return nullptr;
+}
+
+// A stream opened now is no continuation of a closed one at its address:
+// what any slot or list still says of that address (a stream closed without
+// close_source) is forgotten.
+void forget_stream(const std::FILE *file) {
+    if (stream_state *s = find_slot(file)) s->file = nullptr;
+    if (sources.host.memory_open > 0) {
+        if (memory_stream *m = find_memory(file)) {
+            *m = memory_stream{};
+            --sources.host.memory_open;
+        }
+    }
+}
 
 // The slot that remembers a cut line of file, or null.
 std::FILE **cut_slot(std::FILE *file) {
@@ -32,7 +75,6 @@ bool take_cut(std::FILE *file, bool cut_now) {
 
 }  // namespace
 
-// A stream opened now is no continuation of a closed one at its address.
 std::FILE *open_source(const char *path, bool regular_only) {
     if (path == nullptr) return nullptr;
     std::FILE *file = std::fopen(path, "r");
@@ -45,23 +87,29 @@ std::FILE *open_source(const char *path, bool regular_only) {
         return nullptr;
     }
     struct _stat info;
-    if (regular_only &&
-        (_fstat(_fileno(file), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG)) {
+    const bool regular = _fstat(_fileno(file), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+    if (regular_only && !regular) {
         std::fclose(file);  // a device (CON) or a pipe would never end
         sources.host.open_failure = tplex_open_not_regular;
         return nullptr;
     }
     take_cut(file, false);
+    forget_stream(file);
+    // A main file that is a device or a pipe is read a character at a time,
+    // each line as soon as it is there (a block would wait for 32 KiB); so
+    // is a file when no slot is free (streams the caller opened here and
+    // keeps).
+    stream_state *s = regular ? find_slot(nullptr) : nullptr;
+    if (s != nullptr) {
+        s->file = file;
+        s->pos = s->end = 0;
+        s->at_end = s->read_error = false;
+        s->unusual = 0;
+    }
     return file;
 }
 
 namespace {
-
-memory_stream *find_memory(const std::FILE *file) {
-    for (memory_stream &m : sources.host.memory)
-        if (m.file == file) return &m;
-    return nullptr;
-}
 
 // A line of a text in memory, read as the C library's text mode reads a
 // file: CR LF arrives as LF, a 0x1A ends the text for good, a NUL byte is
@@ -97,6 +145,7 @@ std::FILE *open_memory(const char *text, std::size_t length) {
         return nullptr;
     }
     take_cut(file, false);
+    forget_stream(file);
     *m = memory_stream{file, text, length, 0};
     ++sources.host.memory_open;
     return file;
@@ -105,24 +154,16 @@ std::FILE *open_memory(const char *text, std::size_t length) {
 int close_source(std::FILE *file) {
     if (file == nullptr) return 0;
     take_cut(file, false);
-    if (sources.host.memory_open > 0) {
-        if (memory_stream *m = find_memory(file)) {
-            *m = memory_stream{};
-            --sources.host.memory_open;
-        }
-    }
+    forget_stream(file);
     return std::fclose(file) != 0 ? 1 : 0;
 }
 
-// A capacity below 2 has no room for a character: nothing is read, as on a
-// POSIX host. A read that gets nothing leaves the line as it was.
-//
-// The line is taken a character at a time, as the C library's text mode
-// gives them (fgets could not tell a NUL byte in a last line without a line
-// feed from that line's end).
-bool read_line(std::FILE *file, char *line, std::size_t capacity) {
-    sources.host.line_facts = 0;
-    if (line == nullptr || capacity < 2 || file == nullptr) return false;
+namespace {
+
+// read_line for a stream without a slot, a character at a time as the C
+// library's text mode gives them (fgets could not tell a NUL byte in a last
+// line without a line feed from that line's end), or from its text.
+TPLEX_NOINLINE bool read_line_by_character(std::FILE *file, char *line, std::size_t capacity) {
     memory_stream *m = sources.host.memory_open > 0 ? find_memory(file) : nullptr;
 #ifdef TPLEX_ALLOC_HOOK
     if (read_fails_now()) {  // the rest of the stream (or text) is read and dropped
@@ -153,6 +194,101 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
     if (std::memchr(line, 0, n) != nullptr) sources.host.line_facts |= line_has_nul;
     if (std::memchr(line, 0xFF, n) != nullptr) sources.host.line_facts |= line_has_end_byte;
     return true;
+}
+
+// Reads the next block of the stream's translated text, once the last is
+// delivered. A short read is the end of the stream: its end, a 0x1A or a
+// read error (told as line_read_error).
+void refill(stream_state &s) {
+    s.pos = s.end = 0;
+    if (s.at_end) return;
+    s.end = std::fread(s.block, 1, read_block_size, s.file);
+    if (s.end < read_block_size) {
+        s.at_end = true;
+        s.read_error = std::ferror(s.file) != 0;
+    }
+    // Two searches a block; an ordinary file's lines are never searched.
+    const bool odd =
+        std::memchr(s.block, 0, s.end) != nullptr || std::memchr(s.block, 0xFF, s.end) != nullptr;
+    s.unusual = static_cast<unsigned char>((s.unusual & ~odd_bytes) | (odd ? odd_bytes : 0u));
+}
+
+// read_line for a stream with a slot, from its block, whatever the line
+// holds: several blocks, odd bytes, a cut. The first out characters of the
+// line are already in line, taken from the block.
+TPLEX_NOINLINE bool read_line_from_block(stream_state *s, char *line, std::size_t capacity,
+                                         std::size_t out) {
+    const std::size_t limit = capacity - 1;
+    bool line_ended = false;
+    // A line may take bytes from two blocks (or more): it is searched for a
+    // NUL or a 0xFF when any block it took bytes from holds one.
+    unsigned odd = s->unusual & odd_bytes;
+    while (out < limit && !line_ended) {
+        if (s->pos == s->end) {
+            if (s->at_end) break;
+            refill(*s);
+            odd |= s->unusual & odd_bytes;
+            continue;
+        }
+        const std::size_t n = copy_run(line + out, s->block + s->pos,
+                                       std::min(s->end - s->pos, limit - out), line_ended);
+        out += n;
+        s->pos += n;
+    }
+    if (out == 0) {
+        if (s->read_error) sources.host.line_facts = line_read_error;
+        return false;
+    }
+    line[out] = '\0';
+    // One test for an ordinary line.
+    if ((s->unusual | odd) != 0 || out == limit) {
+        const bool cut = !line_ended && out == limit;
+        unsigned facts = (s->unusual & after_cut) != 0 ? line_continues : 0u;
+        if (cut) facts |= line_cut;
+        if (odd != 0 && std::memchr(line, 0, out) != nullptr) facts |= line_has_nul;
+        if (odd != 0 && std::memchr(line, 0xFF, out) != nullptr) facts |= line_has_end_byte;
+        sources.host.line_facts = facts;
+        s->unusual = static_cast<unsigned char>((s->unusual & ~after_cut) | (cut ? after_cut : 0u));
+    }
+    return true;
+}
+
+}  // namespace
+
+// A capacity below 2 has no room for a character: nothing is read, as on a
+// POSIX host. A read that gets nothing leaves the line as it was.
+//
+// Most lines are one run of the stream used last: no odd byte in the block,
+// room in the buffer, and the block not ending first. Such a line is copied
+// here; any other goes on in read_line_from_block from where it stopped.
+bool read_line(std::FILE *file, char *line, std::size_t capacity) {
+    sources.host.line_facts = 0;
+    if (line == nullptr || capacity < 2 || file == nullptr) return false;
+    stream_state *s = &sources.host.slots[sources.host.last_used];
+    if (s->file != file) {
+        s = find_slot(file);
+        if (s == nullptr) return read_line_by_character(file, line, capacity);
+    }
+#ifdef TPLEX_ALLOC_HOOK
+    if (read_fails_now()) {  // the rest of the stream is dropped
+        s->pos = s->end = 0;
+        s->at_end = true;
+        sources.host.line_facts = line_read_error;
+        return false;
+    }
+#endif
+    if (s->unusual == 0) {
+        const std::size_t run = std::min(s->end - s->pos, capacity - 1);
+        bool line_ended = false;
+        const std::size_t n = copy_run(line, s->block + s->pos, run, line_ended);
+        s->pos += n;
+        if (line_ended) {
+            line[n] = '\0';
+            return true;
+        }
+        return read_line_from_block(s, line, capacity, n);
+    }
+    return read_line_from_block(s, line, capacity, 0);
 }
 
 }  // namespace tplex::platform

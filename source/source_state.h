@@ -20,13 +20,32 @@ namespace tplex {
 namespace platform {
 
 #if defined(_WIN32)
-// 19 files can be open on the source stack at once, each with a line cut; the
-// rest is headroom for callers that open streams of their own here.
-inline constexpr int cut_stream_slots = 24;
+// On Windows the C library's text mode translates (CR LF, 0x1A); the layer
+// reads its output in blocks of read_block_size, one slot of static storage
+// per stream, as on a POSIX host (the slot's fields are those of the POSIX
+// one but the carriage return and 0x1A bookkeeping, which the C library
+// does). A stream without a slot (a text from memory, a stream opened
+// elsewhere, or all 24 slots taken) is read a character at a time.
+inline constexpr std::size_t read_block_size = std::size_t{32} * 1024;
+inline constexpr int stream_slot_count = 24;
+struct stream_state {
+    std::FILE *file;  // null while the slot is free
+    std::size_t pos;  // next byte of block to deliver
+    std::size_t end;  // bytes of block read
+    bool at_end;      // the stream has nothing more to give: end, 0x1A or read error
+    bool read_error;  // a read failed: at_end came early
+    // Bit 0: the block holds a NUL or a 0xFF; bit 1: the last line was cut.
+    unsigned char unusual;
+    // 16 bytes past the block's end may be looked at (never delivered).
+    unsigned char block[read_block_size + 16];
+};
 
-// On Windows the C library reads; only the cut lines must be remembered, one
+// The streams read a character at a time remember their cut lines here, one
 // per stream: an #include inside a cut line reads a file that may cut lines
-// of its own before the includer's line goes on.
+// of its own before the includer's line goes on. 19 files can be open on the
+// source stack at once; the rest is headroom for callers that open streams
+// of their own here.
+inline constexpr int cut_stream_slots = 24;
 // A text read from memory: a stream opened on the null device stands for
 // it, and read_line takes its lines from the text.
 struct memory_stream {
@@ -38,11 +57,13 @@ struct memory_stream {
 inline constexpr int memory_stream_count = 24;
 struct host_state {
     unsigned line_facts;  // the line_* flags of the last read_line (platform.h)
-    std::FILE *cut_streams[cut_stream_slots];  // streams whose last line was cut; null: free
+    int open_failure;     // why the last open_source failed (a tplex_open_failure)
+    int last_used;        // the slot read last
+    int memory_open;      // memory streams open
     unsigned long reads_made, read_to_fail;    // the test hook (fail_read_at)
-    int open_failure;  // why the last open_source failed (a tplex_open_failure)
-    int memory_open;   // memory streams open
+    std::FILE *cut_streams[cut_stream_slots];  // streams whose last line was cut; null: free
     memory_stream memory[memory_stream_count];
+    stream_state slots[stream_slot_count];
 };
 #else
 inline constexpr std::size_t read_block_size = std::size_t{32} * 1024;

@@ -72,18 +72,22 @@ TEST(TextMode, Lines) {
     // clang-format on
     for (const auto &[in, out] : cases) EXPECT_EQ(lines_of(in), out) << in.substr(0, 20);
     // At most capacity - 1 characters a line.
-    EXPECT_EQ(lines_of("abcdef\n", 4) + lines_of("ab\r\nd", 2), "abc|def|\na|b|\n|d");
+    EXPECT_EQ(lines_of("a\nbcdef\n", 4) + lines_of("ab\r\nd", 2), "a\n|bcd|ef\na|b|\n|d");
     EXPECT_EQ(read_all(nullptr, 8), "");
-#ifndef _WIN32  // on Windows text mode belongs to the C runtime, and so do the streams
     const std::string b = tmp.write("b", "a\r\nb\rc\x1Az\n");
+#ifndef _WIN32  // on Windows text mode belongs to the C runtime, and so do the streams
     EXPECT_EQ(read_all(std::fopen(b.c_str(), "rb"), 5000, std::fclose), "a\n|b\rc");
+    const std::size_t opens = 24;
+#else
+    const std::size_t opens = 30;  // a file past the 24 slots is read a character at a time
+#endif
     std::vector<std::FILE *> open;
-    while (std::FILE *f = platform::open_source(b.c_str())) open.push_back(f);
-    EXPECT_EQ(open.size(), 24u);
-    EXPECT_EQ(platform::close_source(open.back()), 0);
+    while (std::FILE *f = open.size() < 30 ? platform::open_source(b.c_str()) : nullptr)
+        open.push_back(f);
+    EXPECT_EQ(open.size(), opens);
+    EXPECT_EQ(read_all(open.back(), 5000, platform::close_source), "a\n|b\rc");
     EXPECT_NE(open.back() = platform::open_source(b.c_str()), nullptr);
     for (std::FILE *f : open) EXPECT_EQ(platform::close_source(f), 0);
-#endif
     std::FILE *closed = platform::open_source(tmp.write("d/c", "first\nsecond\n").c_str());
     EXPECT_TRUE(platform::read_line(closed, std::string(3, ' ').data(), 3));
     std::fclose(closed);
