@@ -16,6 +16,8 @@ set(CMAKE_SYSTEM_PROCESSOR x86)
 # 16-byte paths, as on x86-64. A 32-bit Windows caller may keep its stack
 # only 4-byte aligned, so a function that keeps 16-byte values on the stack
 # aligns its own frame (-mstackrealign) rather than trusting the caller's.
+# The library itself aligns once at each export instead (TPLEX_API), and is
+# built with -mno-stackrealign (CMakeLists.txt).
 set(CMAKE_C_FLAGS_INIT "-msse2 -mstackrealign")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mstackrealign")
 set(TPLEX_MINGW_PREFIX i686-w64-mingw32 CACHE STRING "Prefix of the cross tools")

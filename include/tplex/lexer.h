@@ -30,7 +30,12 @@
  * with TPLEX_BUILDING defined; link the static archive with TPLEX_STATIC. */
 #if defined(_WIN32) || defined(__CYGWIN__)
 #define TPLEX_CALL __cdecl
-#if defined(TPLEX_BUILDING)
+#if defined(TPLEX_BUILDING) && defined(__GNUC__) && defined(__i386__)
+/* A 32-bit Windows caller may keep its stack only 4-byte aligned: each
+ * export aligns its own frame once, so the functions it calls may keep
+ * 16-byte values on the stack without aligning theirs. */
+#define TPLEX_API __declspec(dllexport) __attribute__((force_align_arg_pointer))
+#elif defined(TPLEX_BUILDING)
 #define TPLEX_API __declspec(dllexport)
 #elif defined(TPLEX_STATIC)
 #define TPLEX_API
