@@ -1,5 +1,5 @@
 // A line copied out of a block of raw bytes, searched for its line feed and
-// copied in one pass: the quick path of both hosts' line readers.
+// copied in one pass, and its facts: what both hosts' line readers share.
 #ifndef TPLEX_SOURCE_LINE_COPY_H
 #define TPLEX_SOURCE_LINE_COPY_H
 
@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/compiler.h"
+#include "source/platform.h"
 
 #if TPLEX_SSE2
 #include <emmintrin.h>
@@ -83,6 +84,33 @@ TPLEX_HOT_INLINE std::size_t copy_run(char *dst, const unsigned char *src, std::
     std::memcpy(dst, src, n);
     return n;
 #endif
+}
+
+// The bits of stream_state::unusual.
+constexpr unsigned odd_bytes = 1, after_cut = 2;
+
+// The line_* flags of a line of n characters, the cut left to the caller.
+inline unsigned odd_byte_facts(const char *line, std::size_t n) {
+    unsigned facts = 0;
+    if (std::memchr(line, 0, n) != nullptr) facts |= line_has_nul;
+    if (std::memchr(line, 0xFF, n) != nullptr) facts |= line_has_end_byte;
+    return facts;
+}
+
+// Ends a line of out characters (out at least 1) taken from a stream's
+// blocks, odd set when one of those blocks holds a NUL or a 0xFF: its NUL,
+// and its line_* flags, the cut carried to the next line in unusual. An
+// ordinary line costs one test.
+inline unsigned end_block_line(unsigned char &unusual, unsigned odd, char *line, std::size_t out,
+                               std::size_t limit, bool line_ended) {
+    line[out] = '\0';
+    if ((unusual | odd) == 0 && out != limit) return 0;
+    const bool cut = !line_ended && out == limit;
+    const unsigned facts = (odd != 0 ? odd_byte_facts(line, out) : 0u) |
+                           ((unusual & after_cut) != 0 ? line_continues : 0u) |
+                           (cut ? line_cut : 0u);
+    unusual = static_cast<unsigned char>((unusual & ~after_cut) | (cut ? after_cut : 0u));
+    return facts;
 }
 
 }  // namespace tplex::platform

@@ -28,9 +28,6 @@ namespace {
 
 constexpr unsigned char end_mark = 0x1A;  // ends a file read in text mode
 
-// The bits of stream_state::unusual.
-constexpr unsigned odd_bytes = 1, after_cut = 2;
-
 stream_state *find_slot(std::FILE *file) {
     if (sources.host.slots[sources.host.last_used].file == file)
         return &sources.host.slots[sources.host.last_used];
@@ -80,14 +77,6 @@ void refill(stream_state &s) {
         std::memchr(s.block, 0, s.end) != nullptr || std::memchr(s.block, 0xFF, s.end) != nullptr;
     s.unusual = static_cast<unsigned char>((s.unusual & ~odd_bytes) | (odd ? odd_bytes : 0u));
     find_next_cr(s);
-}
-
-// The line_* flags of a line of n characters, the cut left to the caller.
-unsigned odd_byte_facts(const char *line, std::size_t n) {
-    unsigned facts = 0;
-    if (std::memchr(line, 0, n) != nullptr) facts |= line_has_nul;
-    if (std::memchr(line, 0xFF, n) != nullptr) facts |= line_has_end_byte;
-    return facts;
 }
 
 // The same translation a byte at a time, for a stream that was not opened
@@ -271,15 +260,7 @@ TPLEX_NOINLINE bool read_line_from_block(stream_state *s, char *line, std::size_
         s->marked_end = false;
         return false;
     }
-    line[out] = '\0';
-    // One test for an ordinary line.
-    if ((s->unusual | odd) != 0 || out == limit) {
-        const bool cut = !line_ended && out == limit;
-        sources.host.line_facts = (odd != 0 ? odd_byte_facts(line, out) : 0u) |
-                                  ((s->unusual & after_cut) != 0 ? line_continues : 0u) |
-                                  (cut ? line_cut : 0u);
-        s->unusual = static_cast<unsigned char>((s->unusual & ~after_cut) | (cut ? after_cut : 0u));
-    }
+    sources.host.line_facts = end_block_line(s->unusual, odd, line, out, limit, line_ended);
     return true;
 }
 

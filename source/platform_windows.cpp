@@ -21,9 +21,6 @@ namespace tplex::platform {
 
 namespace {
 
-// The bits of stream_state::unusual.
-constexpr unsigned odd_bytes = 1, after_cut = 2;
-
 stream_state *find_slot(const std::FILE *file) {
     if (sources.host.slots[sources.host.last_used].file == file)
         return &sources.host.slots[sources.host.last_used];
@@ -191,8 +188,7 @@ TPLEX_NOINLINE bool read_line_by_character(std::FILE *file, char *line, std::siz
     const bool cut = n == capacity - 1 && line[n - 1] != '\n';
     if (take_cut(file, cut)) sources.host.line_facts |= line_continues;
     if (cut) sources.host.line_facts |= line_cut;
-    if (std::memchr(line, 0, n) != nullptr) sources.host.line_facts |= line_has_nul;
-    if (std::memchr(line, 0xFF, n) != nullptr) sources.host.line_facts |= line_has_end_byte;
+    sources.host.line_facts |= odd_byte_facts(line, n);
     return true;
 }
 
@@ -239,17 +235,7 @@ TPLEX_NOINLINE bool read_line_from_block(stream_state *s, char *line, std::size_
         if (s->read_error) sources.host.line_facts = line_read_error;
         return false;
     }
-    line[out] = '\0';
-    // One test for an ordinary line.
-    if ((s->unusual | odd) != 0 || out == limit) {
-        const bool cut = !line_ended && out == limit;
-        unsigned facts = (s->unusual & after_cut) != 0 ? line_continues : 0u;
-        if (cut) facts |= line_cut;
-        if (odd != 0 && std::memchr(line, 0, out) != nullptr) facts |= line_has_nul;
-        if (odd != 0 && std::memchr(line, 0xFF, out) != nullptr) facts |= line_has_end_byte;
-        sources.host.line_facts = facts;
-        s->unusual = static_cast<unsigned char>((s->unusual & ~after_cut) | (cut ? after_cut : 0u));
-    }
+    sources.host.line_facts = end_block_line(s->unusual, odd, line, out, limit, line_ended);
     return true;
 }
 
