@@ -60,14 +60,19 @@ void forget_token() {
     scanning.reader.spilled = file_place{};
 }
 
-// Reads the next line of the current file's frame f. A read error that ends
-// the file makes its failure pending (at the first place it is met: a line
-// taken by the fast path, or by the general path).
-bool next_line_of(source_frame &f) {
-    if (read_next_line(f)) return true;
+// Counts the line a read_frame_line of the current file's frame f gave
+// (r). A read error that ends the file makes its failure pending (at the
+// first place it is met: a line taken by the fast path, or by the general
+// path).
+bool note_line_read(source_frame &f, platform::frame_read r) {
+    if (count_frame_line(f, r)) return true;
     if (read_failed() && scanning.reader.read_failure == read_failure_none)
         scanning.reader.read_failure = read_failure_pending;
     return false;
+}
+// Reads the next line of the current file's frame f.
+bool next_line_of(source_frame &f) {
+    return note_line_read(f, platform::read_frame_line(f.file, f.line_text));
 }
 
 // The frame whose line buffer holds p, or -1.
@@ -148,10 +153,11 @@ void drop_macros() {
     scanning.reader.read_failure = read_failure_none;
 }
 
-bool next_file_line() {
-    if (!cursor_reads_file()) return false;
-    source_frame &f = source_frame_at(scanning.reader.from.index);
-    if (!next_line_of(f)) return false;
+namespace {
+
+// next_file_line once the read of the current frame's next line gave r.
+bool next_file_line_after(source_frame &f, platform::frame_read r) {
+    if (!note_line_read(f, r)) return false;
     f.read_pos = 0;
     if (f.line_text[0] != '\0') {
         scanning.reader.cursor = scanning.reader.line;
@@ -159,6 +165,19 @@ bool next_file_line() {
         drop_cursor();  // a line that starts with a NUL byte ends there: the general path goes on
     }
     return true;
+}
+
+}  // namespace
+
+bool next_file_line_general() {
+    if (!cursor_reads_file()) return false;
+    source_frame &f = source_frame_at(scanning.reader.from.index);
+    return next_file_line_after(f, platform::read_frame_line(f.file, f.line_text));
+}
+
+bool next_file_line_rest(std::size_t taken) {
+    source_frame &f = source_frame_at(scanning.reader.from.index);
+    return next_file_line_after(f, platform::finish_frame_line(f.line_text, taken));
 }
 
 std::uint8_t read_char_slow() {

@@ -10,10 +10,12 @@
 #ifndef TPLEX_SCAN_READER_H
 #define TPLEX_SCAN_READER_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/compiler.h"
 #include "scan/scan_state.h"
+#include "source/source_stack.h"
 
 namespace tplex {
 
@@ -74,12 +76,56 @@ inline bool cursor_reads_file() {
 
 TPLEX_INTERNAL std::uint8_t read_char_slow();
 
+// What ordinary_file_line did.
+enum class line_step : std::uint8_t {
+    none_taken,  // nothing: next_file_line_general decides
+    line_taken,  // an ordinary line read, the cursor at its start
+    part_taken,  // its first characters, not its line feed: next_file_line_rest goes on
+};
+// The common case of next_file_line, inline and without a call, for a
+// caller whose path makes no call but in its tail: the cursor reads a file
+// whose next line is an ordinary one (platform::ordinary_slot; with lf_only
+// in a block without carriage returns).
+template <bool lf_only>
+TPLEX_HOT_INLINE line_step ordinary_file_line(std::size_t &taken) {
+    std::uint16_t *const read_pos = scanning.reader.line_pos;
+    if (read_pos == &scanning.reader.spare_line_pos) return line_step::none_taken;
+    // A cursor that reads a file's line stores through the address of the
+    // frame's read_pos (point_cursor), the frame's first member: the frame.
+    static_assert(offsetof(source_frame, read_pos) == 0, "read_pos opens the frame");
+    source_frame &f = *reinterpret_cast<source_frame *>(read_pos);
+    platform::stream_state *s = platform::ordinary_slot<lf_only>(f.file);
+    if (s == nullptr) return line_step::none_taken;
+    bool line_ended = false;
+    taken = platform::copy_line_run<lf_only>(s, f.line_text, line_ended);
+    if (TPLEX_UNLIKELY(!line_ended)) return line_step::part_taken;
+    ++f.line_no;
+    *read_pos = 0;
+    scanning.reader.cursor = reinterpret_cast<const unsigned char *>(f.line_text);
+    return line_step::line_taken;
+}
+// next_file_line after ordinary_file_line took nothing, or the first taken
+// characters of the line.
+TPLEX_INTERNAL bool next_file_line_general();
+TPLEX_INTERNAL bool next_file_line_rest(std::size_t taken);
+
 // The cursor has taken the line feed that ends a file's line: when the file
 // has another line, reads it and points the cursor at its start (what the
 // next read_char would do, without taking the first character). false, with
 // nothing changed, when the general path must decide (a pending body, the
 // end of the file).
-TPLEX_INTERNAL bool next_file_line();
+TPLEX_HOT_INLINE bool next_file_line() {
+    std::size_t taken = 0;
+    switch (ordinary_file_line<false>(taken)) {
+        case line_step::line_taken:
+            return true;
+        case line_step::part_taken:
+            return next_file_line_rest(taken);
+        case line_step::none_taken:
+            break;
+    }
+    return next_file_line_general();
+}
 std::uint8_t peek_char_slow();
 
 // Takes the next character.

@@ -99,8 +99,19 @@ TPLEX_NOINLINE status_code failure_token(const unsigned char *after, status_code
 
 // The line feed at p ends a line: the token after it, from the next line
 // with more than blanks on it, or the general loop. Empty and blank lines
-// are passed over here, in a loop, so that no input makes calls nest.
-TPLEX_NOINLINE status_code line_end_token(const unsigned char *p) {
+// are passed over in a loop (these functions call each other only as their
+// last step, which is a jump), so that no input makes calls nest.
+//
+// The next line is most often an ordinary line of the file read last: it is
+// read in line_end_token, in a function that calls nothing but as its last
+// step, so that it saves few registers; in a block without carriage returns
+// (lf_only), else, CR LF lines, in a function of its own. Any other goes on
+// in line_end_general.
+template <bool lf_only>
+TPLEX_NOINLINE status_code line_end_token(const unsigned char *p);
+
+// The token after the line feed at p, whatever the next line.
+TPLEX_NOINLINE status_code line_end_general(const unsigned char *p) {
     for (;;) {
         take_up_to(p + 1);
         if (p[1] == 0 && !next_file_line())
@@ -109,6 +120,33 @@ TPLEX_NOINLINE status_code line_end_token(const unsigned char *p) {
         p = cursor_at();
         if (*p != '\n') return next_token_filtered();
     }
+}
+
+// The token after the line feed at p once ordinary_file_line took the first
+// taken characters of the next line.
+TPLEX_NOINLINE status_code line_end_rest(const unsigned char *p, std::size_t taken) {
+    take_up_to(p + 1);
+    if (!next_file_line_rest(taken)) return next_token_general(keep_scanning);
+    skip_blanks();
+    p = cursor_at();
+    return *p != '\n' ? next_token_filtered() : line_end_token<true>(p);
+}
+
+template <bool lf_only>
+TPLEX_NOINLINE status_code line_end_token(const unsigned char *p) {
+    std::size_t taken = 0;
+    if (TPLEX_UNLIKELY(p[1] != 0)) return line_end_general(p);
+    switch (ordinary_file_line<lf_only>(taken)) {
+        case line_step::line_taken:
+            break;
+        case line_step::part_taken:
+            return line_end_rest(p, taken);
+        case line_step::none_taken:
+            return lf_only ? line_end_token<false>(p) : line_end_general(p);
+    }
+    skip_blanks();
+    p = cursor_at();
+    return *p != '\n' ? next_token_filtered() : line_end_token<lf_only>(p);
 }
 
 TPLEX_HOT_INLINE status_code fast_token();
@@ -170,7 +208,7 @@ struct fast_path {
         return next_token_filtered();
     }
     static status_code end_of_line(const unsigned char *p, bool line_feed) {
-        return line_feed ? line_end_token(p) : detour(p);
+        return line_feed ? line_end_token<true>(p) : detour(p);
     }
     static status_code end_of_input(const unsigned char *p) { return detour(p); }
 };

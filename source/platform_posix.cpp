@@ -77,6 +77,8 @@ void refill(stream_state &s) {
         std::memchr(s.block, 0, s.end) != nullptr || std::memchr(s.block, 0xFF, s.end) != nullptr;
     s.unusual = static_cast<unsigned char>((s.unusual & ~odd_bytes) | (odd ? odd_bytes : 0u));
     find_next_cr(s);
+    s.unusual =
+        static_cast<unsigned char>((s.unusual & ~cr_bytes) | (s.next_cr != s.end ? cr_bytes : 0u));
 }
 
 // The same translation a byte at a time, for a stream that was not opened
@@ -208,19 +210,17 @@ int close_source(std::FILE *file) {
     return std::fclose(file) != 0 ? 1 : 0;
 }
 
-namespace {
-
 // read_line for a stream with a slot, from its block, whatever the line
 // holds: several runs, carriage returns, refills, odd bytes, a cut. The
 // first out characters of the line are already in line, taken from the
 // block (a run that ended at a CR, the block's end or the room left).
-TPLEX_NOINLINE bool read_line_from_block(stream_state *s, char *line, std::size_t capacity,
-                                         std::size_t out) {
+bool read_line_from_block(stream_state *s, char *line, std::size_t capacity, std::size_t out) {
     const std::size_t limit = capacity - 1;
     bool line_ended = false;
     // A line may take bytes from two blocks (or more): it is searched for a
     // NUL or a 0xFF when any block it took bytes from holds one.
     unsigned odd = s->unusual & odd_bytes;
+    if ((s->unusual & cr_bytes) != 0) find_next_cr(*s);
     while (out < limit && !line_ended) {
         if (s->pos == s->end) {
             if (s->at_end) break;
@@ -264,17 +264,13 @@ TPLEX_NOINLINE bool read_line_from_block(stream_state *s, char *line, std::size_
     return true;
 }
 
-}  // namespace
-
 // A capacity below 2 has no room for a character: nothing is read. As with
 // the C library's line reader, a read that gets no character leaves the line
 // as it was.
 //
-// Most lines are one run of the stream used last: no carriage return before
-// their line feed, no odd byte in the block, room in the buffer, and the
-// block not ending first. Such a line is copied here, in a function that
-// costs little to enter; any other goes on in read_line_from_block from
-// where its first run stopped.
+// A frame's ordinary lines are taken without it (read_frame_line,
+// line_copy.h); it reads every other line of a slot's block in
+// read_line_from_block.
 bool read_line(std::FILE *file, char *line, std::size_t capacity) {
     sources.host.line_facts = 0;
     if (line == nullptr || capacity < 2 || file == nullptr) return false;
@@ -289,18 +285,6 @@ bool read_line(std::FILE *file, char *line, std::size_t capacity) {
         return read_line_from_block(s, line, capacity, 0);  // next_cr may now lie before pos
     }
 #endif
-    if (s->unusual == 0) {
-        // next_cr is the block's end when it holds no carriage return.
-        const std::size_t run = std::min(s->next_cr - s->pos, capacity - 1);
-        bool line_ended = false;
-        const std::size_t n = copy_run(line, s->block + s->pos, run, line_ended);
-        s->pos += n;
-        if (line_ended) {
-            line[n] = '\0';
-            return true;
-        }
-        return read_line_from_block(s, line, capacity, n);
-    }
     return read_line_from_block(s, line, capacity, 0);
 }
 

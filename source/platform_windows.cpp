@@ -209,11 +209,12 @@ void refill(stream_state &s) {
     s.unusual = static_cast<unsigned char>((s.unusual & ~odd_bytes) | (odd ? odd_bytes : 0u));
 }
 
+}  // namespace
+
 // read_line for a stream with a slot, from its block, whatever the line
 // holds: several blocks, odd bytes, a cut. The first out characters of the
 // line are already in line, taken from the block.
-TPLEX_NOINLINE bool read_line_from_block(stream_state *s, char *line, std::size_t capacity,
-                                         std::size_t out) {
+bool read_line_from_block(stream_state *s, char *line, std::size_t capacity, std::size_t out) {
     const std::size_t limit = capacity - 1;
     bool line_ended = false;
     // A line may take bytes from two blocks (or more): it is searched for a
@@ -238,8 +239,6 @@ TPLEX_NOINLINE bool read_line_from_block(stream_state *s, char *line, std::size_
     sources.host.line_facts = end_block_line(s->unusual, odd, line, out, limit, line_ended);
     return true;
 }
-
-}  // namespace
 
 // A capacity below 2 has no room for a character: nothing is read, as on a
 // POSIX host. A read that gets nothing leaves the line as it was.

@@ -82,7 +82,10 @@ struct stream_state {
     bool read_error;      // a read failed: at_end came early
     bool marked_end;      // a 0x1A ended the file with more after it, not told yet
     // Bit 0: the block holds a NUL or a 0xFF, so its lines are searched for
-    // them; bit 1: the last line was cut (line_cut), and this one continues it.
+    // them; bit 1: the last line was cut (line_cut), and this one continues
+    // it; bit 2: the block holds a carriage return, so lines taken without
+    // read_line (line_copy.h) are searched for CR and LF alike, and leave
+    // next_cr behind for read_line_from_block to find again.
     unsigned char unusual;
     // 16 bytes past the block's end may be looked at (never delivered), so a
     // line is searched and copied 16 bytes at a time.

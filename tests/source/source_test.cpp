@@ -24,14 +24,20 @@ TempDir tmp;
 
 // Every line of a stream joined by "|" (a filler byte behind each line
 // gives its length, NUL bytes included); the facts of each read into *facts.
+// With frame, read as the frames read (capacity line_size).
 std::string read_all(std::FILE *file, std::size_t capacity, int (*close)(std::FILE *) = nullptr,
-                     std::string *facts = nullptr) {
+                     std::string *facts = nullptr, bool frame = false) {
     std::string lines;
     std::vector<char> buf(capacity + 1);
     for (std::string sep;; sep = "|") {
         std::memset(buf.data(), '\xEE', buf.size());
-        const bool read = platform::read_line(file, buf.data(), capacity);
-        if (facts != nullptr) *facts += std::to_string(sources.host.line_facts) + " ";
+        const platform::frame_read r = frame ? platform::read_frame_line(file, buf.data())
+                                       : platform::read_line(file, buf.data(), capacity)
+                                           ? platform::line_read
+                                           : platform::no_line_read;
+        const bool read = r != platform::no_line_read;
+        const unsigned fact = r == platform::ordinary_line_read ? 0 : sources.host.line_facts;
+        if (facts != nullptr) *facts += std::to_string(fact) + " ";
         if (!read) break;
         lines += sep + std::string(buf.begin(), std::find(buf.begin(), buf.end(), '\xEE') - 1);
     }
@@ -52,6 +58,12 @@ std::string lines_of(const std::string &bytes, std::size_t cap = 3 * block, cons
                                         : platform::open_source(path.c_str()),
                                  cap, platform::close_source, &facts[memory]);
     EXPECT_EQ(lines[1] + "/" + facts[1], lines[0] + "/" + facts[0]) << "read from memory";
+    if (cap == line_size) {  // and as the frames read them
+        facts[1].clear();
+        lines[1] = read_all(platform::open_source(path.c_str()), cap, platform::close_source,
+                            &facts[1], true);
+        EXPECT_EQ(lines[1] + "/" + facts[1], lines[0] + "/" + facts[0]) << "read as frames";
+    }
     if (facts_read != nullptr) *facts_read = facts[0];
     return lines[0];
 }
@@ -71,6 +83,18 @@ TEST(TextMode, Lines) {
         {x + "\r\n" + w + "\r\nend", x + "\n|" + w + "\n|end"}};
     // clang-format on
     for (const auto &[in, out] : cases) EXPECT_EQ(lines_of(in), out) << in.substr(0, 20);
+    for (const auto &c : cases) lines_of(c.first, line_size);
+    // Short CR LF lines whose CR or LF is a block's last byte, or its first.
+    for (std::size_t at = block - 3; at < block + 3; ++at) {
+        std::string in, out;
+        for (std::size_t n = at % 97 + 2; in.size() + n < at; n = 97) {
+            in += std::string(n - 2, 'c') + "\r\n";
+            out += std::string(n - 2, 'c') + "\n|";
+        }
+        out += std::string(at - in.size(), 'd') + "\n|z\n";
+        in += std::string(at - in.size(), 'd') + "\r\nz\r\n";
+        EXPECT_EQ(lines_of(in, line_size), out) << at;
+    }
     // At most capacity - 1 characters a line.
     EXPECT_EQ(lines_of("a\nbcdef\n", 4) + lines_of("ab\r\nd", 2), "a\n|bcd|ef\na|b|\n|d");
     EXPECT_EQ(read_all(nullptr, 8), "");
