@@ -200,13 +200,19 @@ TPLEX_HOT_INLINE status_code fast_token() {
 // any other goes to the general loop.
 struct word_delivery {
     static status_code word_of_kind(std::uint16_t kind) {
-        if (word_is_token(kind)) return deliver(kind);
+        if (kind_is_token(kind)) return deliver(kind);
         return next_token_general(word_result(kind));
+    }
+    // The frame's position first: the record's writes would make the
+    // cursor be read again.
+    static status_code token_word(const probe_memo &m) {
+        reader_store();
+        return dict_show_token_memo(m);
     }
 };
 
 status_code word_token(const unsigned char *p) {
-    return read_word<word_delivery>(p, *p);
+    return read_word<word_delivery>(p);
 }
 
 }  // namespace
