@@ -331,6 +331,7 @@ enum : std::uint8_t {
     cl_less,       // "<", which may also start a PDF string
     cl_slash,      // "/", which may also open a comment
     cl_star,       // "*", which may also close one
+    class_count
 };
 
 constexpr std::array<std::uint8_t, 256> make_dispatch() {
@@ -541,12 +542,14 @@ inline status_code scan_char_literal() {
 // Path says what becomes of the result, and takes the classes it leaves to
 // another: the token filter's fast path (token_filter.cpp) delivers a token
 // at once and leaves the rare classes to the filter's general loop;
-// scan_path below is that loop's scan.
+// scan_path below is that loop's scan. dispatch_class takes the class
+// (dispatch[c]); the fast path enters it with the class already known.
 template <class Path>
-TPLEX_HOT_INLINE status_code dispatch_at(const unsigned char *p, std::uint8_t c) {
+TPLEX_HOT_INLINE status_code dispatch_class(std::uint8_t cls, const unsigned char *p,
+                                            std::uint8_t c) {
     // Where a token starts is marked (a store) in the cases that make one;
     // blanks, comments and the line ends a path skips are no token.
-    switch (dispatch[c]) {
+    switch (cls) {
         case cl_letter:
             mark_token_start(p);
             return Path::word(p, c);
@@ -612,6 +615,11 @@ TPLEX_HOT_INLINE status_code dispatch_at(const unsigned char *p, std::uint8_t c)
 #endif
             return TPLEX_BAD_CHARACTER;
     }
+}
+
+template <class Path>
+TPLEX_HOT_INLINE status_code dispatch_at(const unsigned char *p, std::uint8_t c) {
+    return dispatch_class<Path>(dispatch[c], p, c);
 }
 
 // The scan through the character source, for the filter's general loop and
