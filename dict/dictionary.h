@@ -286,12 +286,13 @@ TPLEX_HOT_INLINE const probe_memo *dict_token_memo(__m128i name) {
 
 // The record as the lookup of a word leaves it, from an outcome that says
 // the word is a plain token of its own; its kind.
+// (A name not found keeps the value: one test, and no write of the value
+// as it was.)
 TPLEX_HOT_INLINE std::uint16_t dict_show_token_memo(const probe_memo &m) {
     current_token.has_definition = 0;
     current_token.slot = m.slot;
     current_token.kind = m.kind;
-    const std::int32_t code = m.code;
-    current_token.value = m.found == memo_plain ? code : current_token.value;
+    if (m.found == memo_plain) current_token.value = m.code;
     return m.kind;
 }
 
