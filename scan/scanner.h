@@ -235,17 +235,18 @@ inline status_code word_result(std::uint16_t kind) {
 constexpr char one_char_operators[] = "!%&()*+,-./:;<=>[]^{|}~";
 
 struct operator_rule {
-    std::uint8_t pairs;          // pairs that start with the character
-    std::uint8_t second[2];      // their second characters
-    std::uint8_t pair_value[2];  // and their values
-    std::uint8_t unused[3];      // (eight bytes: an entry is one scaled index)
+    std::uint8_t pairs;      // pairs that start with the character
+    std::uint8_t second[2];  // their second characters
+    std::uint8_t value[3];   // the character's value alone, then its pairs'
+    std::uint8_t unused[2];  // (eight bytes: an entry is one scaled index)
 };
 
 constexpr std::array<operator_rule, 256> make_operator_rules() {
     std::array<operator_rule, 256> t{};
-#define TPLEX_OPERATOR_RULE(name, value, c1, c2)               \
+    for (std::size_t c = 0; c < t.size(); ++c) t[c].value[0] = static_cast<std::uint8_t>(c);
+#define TPLEX_OPERATOR_RULE(name, pair_value, c1, c2)          \
     t[c1].second[t[c1].pairs] = static_cast<std::uint8_t>(c2); \
-    t[c1].pair_value[t[c1].pairs++] = static_cast<std::uint8_t>(value);
+    t[c1].value[++t[c1].pairs] = static_cast<std::uint8_t>(pair_value);
     TPLEX_OPERATOR_PAIRS(TPLEX_OPERATOR_RULE)
 #undef TPLEX_OPERATOR_RULE
     return t;
@@ -285,19 +286,21 @@ template <int pair_count>
 TPLEX_HOT_INLINE status_code take_operator_at(const unsigned char *p, std::uint8_t c,
                                               std::uint8_t n) {
     const operator_rule &r = operator_rules[c];
-    std::uint32_t value = c;
-    unsigned length = 1;
-    // A mask, not a conditional: the compiler keeps it free of branches.
+    // Which of the rule's values (0 alone, 1 or 2 a pair; the second
+    // characters differ, so at most one matches), as numbers rather than
+    // conditionals: the compiler keeps them free of branches.
+    unsigned which = 0, length = 1;
     if (pair_count >= 1) {
-        const std::uint32_t first = 0u - static_cast<std::uint32_t>(n == r.second[0]);
-        value ^= (value ^ r.pair_value[0]) & first;
-        length -= first;
+        const unsigned first = n == r.second[0];
+        which = first;
+        length += first;
     }
     if (pair_count >= 2) {
-        const std::uint32_t second = 0u - static_cast<std::uint32_t>(n == r.second[1]);
-        value ^= (value ^ r.pair_value[1]) & second;
-        length -= second;
+        const unsigned second = n == r.second[1];
+        which += 2 * second;
+        length += second;
     }
+    const std::uint32_t value = pair_count == 0 ? c : r.value[which];
     take_up_to(p + length);
     return op(static_cast<std::int32_t>(value));
 }
