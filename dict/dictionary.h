@@ -286,13 +286,16 @@ TPLEX_HOT_INLINE const probe_memo *dict_token_memo(__m128i name) {
 
 // The record as the lookup of a word leaves it, from an outcome that says
 // the word is a plain token of its own; its kind.
-// (A name not found keeps the value: one test, and no write of the value
-// as it was.)
+// A name not found keeps the value: a mask, not a conditional, as whether a
+// word is found is as hard to foretell as the word (the outcome of a name
+// not found keeps code 0).
 TPLEX_HOT_INLINE std::uint16_t dict_show_token_memo(const probe_memo &m) {
+    static_assert(memo_absent == 0 && memo_plain == 1);
     current_token.has_definition = 0;
     current_token.slot = m.slot;
     current_token.kind = m.kind;
-    if (m.found == memo_plain) current_token.value = m.code;
+    const std::int32_t keep = std::int32_t{m.found} - 1;  // all ones when not found
+    current_token.value = (current_token.value & keep) | m.code;
     return m.kind;
 }
 
