@@ -186,6 +186,12 @@ TPLEX_NOINLINE status_code read_long_word(const unsigned char *p) {
 // Use::word_of_kind. Out of line, as read_long_word.
 template <class Use>
 TPLEX_NOINLINE status_code read_short_word(std::size_t k, [[maybe_unused]] __m128i name) {
+    // Where registers are few the quick path passes no length: it is found
+    // again from the name's first zero byte (a short word has at most 15
+    // characters), so that no register keeps it across the kept outcome's test.
+    if (TPLEX_FEW_REGISTERS)
+        k = static_cast<unsigned>(
+            __builtin_ctz(_mm_movemask_epi8(_mm_cmpeq_epi8(name, _mm_setzero_si128()))));
 #if defined(__x86_64__)
     // From the register: reading the text back would wait for the writes.
     const std::uint64_t key[2] = {
@@ -215,7 +221,7 @@ TPLEX_HOT_INLINE status_code read_word(const unsigned char *p) {
     const __m128i name = take_short_word(b, k);
     take_up_to(p + k);
     if (const probe_memo *m = dict_token_memo(name)) return Use::token_word(*m);
-    return read_short_word<Use>(k, name);
+    return read_short_word<Use>(TPLEX_FEW_REGISTERS ? 0 : k, name);
 #else
     return read_long_word<Use>(p);
 #endif

@@ -95,7 +95,9 @@ TPLEX_NOINLINE status_code failure_token(const unsigned char *after, status_code
 // read in line_end_token, in a function that calls nothing but as its last
 // step, so that it saves few registers; in a block without carriage returns
 // (lf_only), else, CR LF lines, in a function of its own. Any other goes on
-// in line_end_general.
+// in line_end_general. Its next token, an empty line's line feed
+// included, is the entry's: a call of line_end_token from itself would be a
+// loop, whose invariants GCC keeps on the stack across every line.
 template <bool lf_only>
 TPLEX_NOINLINE status_code line_end_token(const unsigned char *p);
 
@@ -134,8 +136,7 @@ TPLEX_NOINLINE status_code line_end_token(const unsigned char *p) {
             return lf_only ? line_end_token<false>(p) : line_end_general(p);
     }
     skip_blanks();
-    p = cursor_at();
-    return *p != '\n' ? next_token_filtered() : line_end_token<lf_only>(p);
+    return next_token_filtered();
 }
 
 TPLEX_HOT_INLINE status_code fast_token();
