@@ -76,6 +76,14 @@ inline bool cursor_reads_file() {
 
 TPLEX_INTERNAL std::uint8_t read_char_slow();
 
+// The cursor stands at p, at the NUL that ends the body it reads, where a
+// token would start: the body is left, and the cursor points where reading
+// goes on, as read_char_slow would find it, when that is a character of the
+// enclosing body or of the current file's line. false, with nothing changed,
+// for anything else (a line piece's end, an enclosing buffer that has ended
+// too): the general path decides then.
+TPLEX_INTERNAL bool leave_finished_body(const unsigned char *p);
+
 // What ordinary_file_line did.
 enum class line_step : std::uint8_t {
     none_taken,  // nothing: next_file_line_general decides

@@ -151,6 +151,17 @@ TPLEX_NOINLINE status_code line_end_token(const unsigned char *p) {
 
 TPLEX_HOT_INLINE status_code fast_token();
 
+// The NUL at p ends a body or a line piece: a body whose enclosing buffer
+// goes on is left here, and the token after it taken by the fast path; any
+// other end goes to the general loop.
+TPLEX_NOINLINE status_code body_end_token(const unsigned char *p) {
+    if (!leave_finished_body(p)) {
+        take_up_to(p);
+        return next_token_general(keep_scanning);
+    }
+    return next_token_filtered();
+}
+
 }  // namespace
 
 // The call for every token. Most tokens are a word, a number or an operator
@@ -208,7 +219,7 @@ struct fast_path {
         return next_token_filtered();
     }
     static status_code end_of_line(const unsigned char *p, bool line_feed) {
-        return line_feed ? line_end_token<true>(p) : detour(p);
+        return line_feed ? line_end_token<true>(p) : body_end_token(p);
     }
     static status_code end_of_input(const unsigned char *p) { return detour(p); }
 };
