@@ -250,6 +250,14 @@ bool leave_finished_body(const unsigned char *p) {
     return true;
 }
 
+bool enter_pushed_body() {
+    const int index = scanning.reader.macro_depth - 1;
+    const macro_frame &m = scanning.reader.macros[index];
+    if (m.length == 0) return false;
+    point_cursor(cursor_owner::macro, index, m.body, 0);
+    return true;
+}
+
 std::uint8_t peek_char_slow() {
     store_position();
     if (scanning.reader.macro_depth >= 1) {

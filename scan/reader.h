@@ -70,6 +70,11 @@ status_code define_at(std::uint32_t number, tplex_define_fact &out, char *body, 
 status_code include_at(std::uint32_t number, tplex_include_fact &out);
 status_code region_at(std::uint32_t number, tplex_region_fact &out);
 
+// The cursor points into a buffer (reader_sync drops it).
+inline bool cursor_points() {
+    return scanning.reader.from.owner != cursor_owner::none;
+}
+
 inline bool cursor_reads_file() {
     return scanning.reader.line_pos != &scanning.reader.spare_line_pos;
 }
@@ -83,6 +88,10 @@ TPLEX_INTERNAL std::uint8_t read_char_slow();
 // for anything else (a line piece's end, an enclosing buffer that has ended
 // too): the general path decides then.
 TPLEX_INTERNAL bool leave_finished_body(const unsigned char *p);
+// After a push: points the cursor at the first character of the body just
+// pushed, where read_char_slow would take it; false, with nothing changed,
+// for an empty body.
+TPLEX_INTERNAL bool enter_pushed_body();
 
 // What ordinary_file_line did.
 enum class line_step : std::uint8_t {

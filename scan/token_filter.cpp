@@ -245,12 +245,24 @@ TPLEX_HOT_INLINE status_code fast_token() {
     return dispatch_at<fast_path>(p, c);
 }
 
+// A word that is no token of its own, r its word_result. A name with a body
+// has just been pushed (the push left the cursor pointing nowhere: a word is
+// only read from a buffer the cursor points into), and the body's first
+// token is taken by the fast path; an empty body, a push refused and every
+// other kind go to the general loop. (Each of these calls is the caller's
+// last step, a jump, as at the end of a body: a chain of names that delivers
+// nothing makes no calls nest.)
+TPLEX_NOINLINE status_code word_detour(status_code r) {
+    if (r == keep_scanning && !cursor_points() && enter_pushed_body()) return next_token_filtered();
+    return next_token_general(r);
+}
+
 // The fast path's use of a word's kind: a token of its own is delivered,
 // any other goes to the general loop.
 struct word_delivery {
     static status_code word_of_kind(std::uint16_t kind) {
         if (word_is_token(kind)) return deliver(kind);
-        return next_token_general(word_result(kind));
+        return word_detour(word_result(kind));
     }
 };
 
