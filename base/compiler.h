@@ -64,6 +64,16 @@
 #define TPLEX_FEW_REGISTERS 0
 #endif
 
+// An internal function entered through a table of addresses takes its
+// arguments in registers on 32-bit x86, as every argument is elsewhere: a
+// function without arguments can then jump to it rather than call it (a
+// call with an argument on the stack cannot be a jump).
+#if defined(__i386__) && defined(__GNUC__)
+#define TPLEX_REGISTER_ARGS __attribute__((regparm(3)))
+#else
+#define TPLEX_REGISTER_ARGS
+#endif
+
 // printf-style argument checking. MinGW checks against the formats of the C
 // library it links (which know %zu), not Microsoft's.
 #if defined(__MINGW32__)

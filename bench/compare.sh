@@ -37,7 +37,7 @@ slots=$(mktemp -d)
 trap 'rm -rf "$slots"' EXIT
 mkdir "$slots/s0" "$slots/s1"
 cp -L "$a/libtplex.so.1" "$slots/s0/"
-LD_LIBRARY_PATH="$slots/s0" ldd "$driver" | grep -q "$slots/s0/libtplex" ||
+LD_LIBRARY_PATH="$slots/s0" ldd "$driver" | grep "$slots/s0/libtplex" >/dev/null ||
     { echo "compare.sh: the driver does not load libtplex.so.1 through LD_LIBRARY_PATH" >&2; exit 2; }
 
 ir() {  # library folder, mix

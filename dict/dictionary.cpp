@@ -182,7 +182,8 @@ status_code lookup_key(const char *key, std::size_t n) {
 
 // The slots change hands: every outcome kept so far goes.
 void new_memo_generation() {
-    if (++dictionary.probe_memos.generation == 0) {  // after 2^32 changes: empty them for real
+    if (++dictionary.probe_memos.generation ==
+        memo_no_token) {  // after 2^31 changes: empty them for real
         std::memset(dictionary.probe_memos.memo, 0, sizeof dictionary.probe_memos.memo);
         dictionary.probe_memos.generation = 1;
     }
@@ -222,15 +223,17 @@ status_code dict_lookup_token(std::size_t length) {
     const std::uint64_t w0 = dict_word_at(current_token.text),
                         w1 = dict_word_at(current_token.text + 8);
     const dict_entry *e = r == 1 ? dictionary.slots[current_token.slot] : nullptr;
-    probe_memo_for(w0, w1) = probe_memo{w0,
-                                        w1,
-                                        dictionary.probe_memos.generation,
-                                        current_token.slot,
-                                        e != nullptr ? e->code : std::int16_t{0},
-                                        e != nullptr ? e->kind : std::uint8_t{tk_new_identifier},
-                                        e == nullptr               ? memo_absent
-                                        : e->definition != nullptr ? memo_defined
-                                                                   : memo_plain};
+    const bool token = e == nullptr || (e->definition == nullptr && kind_is_token(e->kind));
+    probe_memo_for(w0, w1) =
+        probe_memo{w0,
+                   w1,
+                   dictionary.probe_memos.generation | (token ? 0 : memo_no_token),
+                   current_token.slot,
+                   e != nullptr ? e->code : std::int16_t{0},
+                   e != nullptr ? e->kind : std::uint8_t{tk_new_identifier},
+                   e == nullptr               ? memo_absent
+                   : e->definition != nullptr ? memo_defined
+                                              : memo_plain};
     return r;
 }
 

@@ -68,24 +68,46 @@ status_code dict_lookup(char *name);
 // definition is shown from the entry itself. Only a lookup with a table
 // keeps an outcome, and dropping the table starts a new generation: an
 // outcome that holds implies a table.
-struct alignas(8) probe_memo {   // 32 bytes on every target: an index is a shift
+//
+// The generation an outcome was kept in says in its top bit
+// (memo_no_token) whether the word is anything but a plain token of its
+// own (an entry with a definition, or a kind the filter's general loop
+// takes): the scanner's quick path then needs one compare of the
+// generation for both questions.
+struct alignas(16) probe_memo {  // 32 bytes on every target: an index is a shift
     std::uint64_t word0, word1;  // the name, zero-padded
-    std::uint32_t generation;    // 0: empty
+    std::uint32_t generation;    // 0: empty; memo_no_token added for a word no token of its own
     std::uint16_t slot;          // where the probe ended
     std::int16_t code;           // the entry's code, when found
     std::uint8_t kind;           // the kind the word reads as
     std::uint8_t found;          // memo_absent, memo_plain or memo_defined
 };
-inline constexpr std::uint8_t memo_absent = 0;         // slot is the free slot for the name
-inline constexpr std::uint8_t memo_plain = 1;          // slot holds the name, no definition
-inline constexpr std::uint8_t memo_defined = 2;        // slot holds the name and a definition
-inline constexpr std::size_t probe_memo_count = 2048;  // a power of two
-inline constexpr std::size_t probe_memo_key_max = 16;  // characters of the longest name kept
+inline constexpr std::uint8_t memo_absent = 0;            // slot is the free slot for the name
+inline constexpr std::uint8_t memo_plain = 1;             // slot holds the name, no definition
+inline constexpr std::uint8_t memo_defined = 2;           // slot holds the name and a definition
+inline constexpr std::uint32_t memo_no_token = 1u << 31;  // generations stay below it
+inline constexpr std::size_t probe_memo_count = 2048;     // a power of two
+inline constexpr std::size_t probe_memo_key_max = 16;     // characters of the longest name kept
 
 struct probe_memo_table {
     probe_memo memo[probe_memo_count]{};
     std::uint32_t generation = 1;
 };
+// The kinds of word that are no token of their own, said once: a name with
+// a body (read in its place), a hash word, a word of kind 0 and one read as
+// an end of line. The filter's general loop takes them.
+constexpr std::array<bool, 256> make_detour_kinds() {
+    std::array<bool, 256> t{};
+    t[0] = t[tk_macro] = t[tk_hash_word] = t[tk_end_of_line] = true;
+    return t;
+}
+inline constexpr std::array<bool, 256> detour_kinds = make_detour_kinds();
+
+// A word of this kind is a token of its own, delivered as it is.
+inline bool kind_is_token(std::uint16_t kind) {
+    return !detour_kinds[kind & 0xFF];  // an entry's kind is one byte
+}
+
 // The reserved words in code order (the list of tplex/services.h): code
 // equals index, and the order is part of the interface.
 inline constexpr const char *reserved_word_spellings[] = {
@@ -114,8 +136,8 @@ constexpr reserved_word_table make_reserved_word_table() {
 // the memos of recent lookups, and the reserved-word table the parser holds
 // by address (writable, as the parser sees it; built once, never reset).
 struct dictionary_state {
+    probe_memo_table probe_memos;  // first: a memo's address is the table's plus its offset
     dict_entry **slots = nullptr;
-    probe_memo_table probe_memos;
     reserved_word_table reserved_words = make_reserved_word_table();
 };
 extern TPLEX_INTERNAL dictionary_state dictionary;
@@ -217,12 +239,12 @@ TPLEX_HOT_INLINE std::uint16_t dict_word_kind(std::size_t length, [[maybe_unused
     const bool kept =
         length <= probe_memo_key_max &&
         _mm_movemask_epi8(_mm_cmpeq_epi8(
-            name, _mm_loadu_si128(reinterpret_cast<const __m128i *>(&m.word0)))) == 0xFFFF &&
-        m.generation == dictionary.probe_memos.generation;
+            name, _mm_load_si128(reinterpret_cast<const __m128i *>(&m.word0)))) == 0xFFFF &&
+        (m.generation & ~memo_no_token) == dictionary.probe_memos.generation;
 #else
     const probe_memo &m = probe_memo_for(w0, w1);
     const bool kept = length <= probe_memo_key_max && m.word0 == w0 && m.word1 == w1 &&
-                      m.generation == dictionary.probe_memos.generation;
+                      (m.generation & ~memo_no_token) == dictionary.probe_memos.generation;
 #endif
     if (kept) {
         current_token.has_definition = 0;
@@ -238,6 +260,43 @@ TPLEX_HOT_INLINE std::uint16_t dict_word_kind(std::size_t length, [[maybe_unused
     }
     if (dict_lookup_token(length) != 1) current_token.kind = tk_new_identifier;
     return current_token.kind;
+}
+
+#if TPLEX_SSE2
+// The kept outcome of the short word whose zero-padded name is in name
+// (already the record's text), when it says the word is a plain token of
+// its own; null for any other word, which dict_word_kind takes.
+TPLEX_HOT_INLINE const probe_memo *dict_token_memo(__m128i name) {
+#if TPLEX_MEMO_IN_VECTOR
+    const probe_memo &m = dictionary.probe_memos.memo[probe_memo_index(name)];
+    const bool kept =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(
+            name, _mm_load_si128(reinterpret_cast<const __m128i *>(&m.word0)))) == 0xFFFF &&
+        m.generation == dictionary.probe_memos.generation;
+#else
+    const auto w0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
+    const auto w1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
+    const probe_memo &m = probe_memo_for(w0, w1);
+    const bool kept =
+        m.word0 == w0 && m.word1 == w1 && m.generation == dictionary.probe_memos.generation;
+#endif
+    return kept ? &m : nullptr;
+}
+#endif
+
+// The record as the lookup of a word leaves it, from an outcome that says
+// the word is a plain token of its own; its kind.
+// A name not found keeps the value: a mask, not a conditional, as whether a
+// word is found is as hard to foretell as the word (the outcome of a name
+// not found keeps code 0).
+TPLEX_HOT_INLINE std::uint16_t dict_show_token_memo(const probe_memo &m) {
+    static_assert(memo_absent == 0 && memo_plain == 1);
+    current_token.has_definition = 0;
+    current_token.slot = m.slot;
+    current_token.kind = m.kind;
+    const std::int32_t keep = std::int32_t{m.found} - 1;  // all ones when not found
+    current_token.value = (current_token.value & keep) | m.code;
+    return m.kind;
 }
 
 // Whether the last lookup found its name: the record's slot holds an entry.

@@ -82,57 +82,50 @@ constexpr int32_t keep_scanning = 0;
 // its buffer (a line piece or a body) ends. Every buffer the cursor reads
 // has 16 readable bytes from its NUL on, so 16 bytes can be looked at once.
 #if TPLEX_SSE2
-// Sixteen bytes classified at once: the upper-case form of each (letters
-// lose their case bit, other bytes stay), and a mask of the bytes that are
-// no identifier character (bit i for byte i).
+// Sixteen bytes classified at once: the upper-case form of each up to the
+// first that is no identifier character (letters lose their case bit,
+// digits and "_" stay; the bytes from that one on are undefined), and a
+// mask of the bytes that are no identifier character (bit i for byte i).
 struct ident_block {
     __m128i upper;
     unsigned stop;
 };
 TPLEX_HOT_INLINE ident_block classify_ident_block(const unsigned char *p) {
-    // A range test is one add and one signed compare: the add moves the
-    // range's first value to -128, so the range is what lies below -128
-    // plus its width (bytes from 0x80 up land above it).
-    const __m128i case_bit = _mm_set1_epi8(0x20);
+    // A range test with no compare: a wrapping subtract moves the range's
+    // first value to 0, then a saturating add of 128 less the range's width
+    // sets the top bit of every byte outside it (the subtract wrapped the
+    // bytes below it high). Each constant is read by the one instruction
+    // that needs it, and only the top bits of the two tests count.
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const __m128i letter =
-        _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(x, case_bit), _mm_set1_epi8(0x80 - 'a')),
-                       _mm_set1_epi8(static_cast<char>(-128 + 26)));
-    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(0x80 - '0')),
-                                         _mm_set1_epi8(static_cast<char>(-128 + 10)));
-    const __m128i ident =
-        _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(x, _mm_set1_epi8('_')));
-    return {_mm_andnot_si128(_mm_and_si128(letter, case_bit), x),
-            ~static_cast<unsigned>(_mm_movemask_epi8(ident)) & 0xFFFFu};
+    const __m128i not_letter =
+        _mm_adds_epu8(_mm_sub_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('a')),
+                      _mm_set1_epi8(static_cast<char>(128 - 26)));
+    const __m128i not_digit = _mm_adds_epu8(_mm_sub_epi8(x, _mm_set1_epi8('0')),
+                                            _mm_set1_epi8(static_cast<char>(128 - 10)));
+    const __m128i stop = _mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('_')),
+                                          _mm_and_si128(not_letter, not_digit));
+    // Of the identifier characters, the lower-case letters are the ones
+    // with bit 6 and bit 5 set (upper-case letters and "_" have bit 5
+    // clear, digits bit 6): bit 6, moved onto bit 5, is the bit to clear.
+    // Bytes from the stop on are dropped by every user.
+    const __m128i case_bit = _mm_and_si128(_mm_srli_epi16(x, 1), _mm_set1_epi8(0x20));
+    return {_mm_andnot_si128(case_bit, x), static_cast<unsigned>(_mm_movemask_epi8(stop))};
 }
 
 // Masks of the first k of 16 bytes: the 16 bytes from first_bytes + 16 - k.
 alignas(16) inline constexpr unsigned char first_bytes[32] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-// A word of at most 15 characters that starts at p, whole in one 16-byte
-// piece: written as the record's text with 16 zero bytes after it, its key
-// in key[0] and key[1], and its length; 0 for a longer word, with nothing
-// written. The cursor is left to the caller.
-TPLEX_HOT_INLINE unsigned take_short_word_at(const unsigned char *p, std::uint64_t *key) {
-    const ident_block b = classify_ident_block(p);
-    if (b.stop == 0) return 0;
-    const auto k = static_cast<unsigned>(__builtin_ctz(b.stop));  // never 0: p is at a letter
+// The word of k characters (1 to 15) that a block classified with a stop
+// holds from its start: written as the record's text with 16 zero bytes
+// after it, and its name zero-padded to 16 bytes (the dictionary's key).
+TPLEX_HOT_INLINE __m128i take_short_word(const ident_block &b, std::size_t k) {
     const __m128i name = _mm_and_si128(
-        b.upper, _mm_loadu_si128(reinterpret_cast<const __m128i *>(first_bytes + 16 - k)));
+        b.upper, _mm_loadu_si128(reinterpret_cast<const __m128i *>((first_bytes + 16) - k)));
     char *t = current_token.text;
     _mm_storeu_si128(reinterpret_cast<__m128i *>(t), name);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(t + 16), _mm_setzero_si128());
-#if defined(__x86_64__)
-    // From the register: reading the text back would wait for the writes.
-    key[0] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
-    key[1] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
-#else
-    // No 64-bit register: the dictionary reads the name back from the text
-    // just written, in one 16-byte piece (dict_word_kind).
-    key[0] = key[1] = 0;
-#endif
-    return k;
+    return name;
 }
 #endif
 
@@ -180,41 +173,52 @@ TPLEX_HOT_INLINE std::uint16_t word_kind(std::size_t n, const std::uint64_t *key
 // Use::word_of_kind; out of line, so that the quick path keeps no registers
 // for it.
 template <class Use>
-TPLEX_NOINLINE status_code read_long_word(const unsigned char *p, std::uint8_t c) {
-    const std::size_t n = take_long_word(p, c);
+TPLEX_NOINLINE status_code read_long_word(const unsigned char *p) {
+    const std::size_t n = take_long_word(p, *p);
     const std::uint64_t key[2] = {dict_word_at(current_token.text),
                                   dict_word_at(current_token.text + 8)};
     return Use::word_of_kind(word_kind(n, key));
 }
 
-// The word whose first character c stands at p, taken and classified (the
-// cursor after it), and its kind handed to Use::word_of_kind. The 16-byte
-// code finds the length and the key, and nothing else.
-template <class Use>
-TPLEX_HOT_INLINE status_code read_word([[maybe_unused]] const unsigned char *p, std::uint8_t c) {
 #if TPLEX_SSE2
-    std::uint64_t key[2];
-    if (const unsigned k = take_short_word_at(p, key)) {  // the usual word: one piece
-        take_up_to(p + k);
-        return Use::word_of_kind(word_kind(k, key));
-    }
+// A short word (take_short_word) whose kept outcome, if any, says it is no
+// plain token of its own: classified, and its kind handed to
+// Use::word_of_kind. Out of line, as read_long_word.
+template <class Use>
+TPLEX_NOINLINE status_code read_short_word(std::size_t k, [[maybe_unused]] __m128i name) {
+#if defined(__x86_64__)
+    // From the register: reading the text back would wait for the writes.
+    const std::uint64_t key[2] = {
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(name)),
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)))};
+#else
+    // No 64-bit register: the dictionary reads the name back from the text
+    // just written, in one 16-byte piece (dict_word_kind).
+    const std::uint64_t key[2] = {0, 0};
 #endif
-    return read_long_word<Use>(p, c);
+    return Use::word_of_kind(word_kind(k, key));
 }
+#endif
 
-// The kinds of word that are no token of their own, said once: a name with
-// a body (read in its place), a hash word, a word of kind 0 and one read as
-// an end of line. The general filter loop takes them (word_result).
-constexpr std::array<bool, 256> make_word_detours() {
-    std::array<bool, 256> t{};
-    t[0] = t[tk_macro] = t[tk_hash_word] = t[tk_end_of_line] = true;
-    return t;
-}
-constexpr std::array<bool, 256> word_detours = make_word_detours();
-
-// A word that is a token of its own, delivered as it is.
-TPLEX_HOT_INLINE bool word_is_token(std::uint16_t kind) {
-    return !word_detours[kind & 0xFF];  // an entry's kind is one byte
+// The word whose first character stands at p, taken and classified (the
+// cursor after it). A word of at most 15 characters whose kept outcome says
+// it is a plain token of its own is shown from that outcome and handed to
+// Use::token_word; any other word's kind goes to Use::word_of_kind. The
+// 16-byte code finds the length and the key, and nothing else.
+template <class Use>
+TPLEX_HOT_INLINE status_code read_word(const unsigned char *p) {
+#if TPLEX_SSE2
+    const ident_block b = classify_ident_block(p);
+    if (TPLEX_UNLIKELY(b.stop == 0)) return read_long_word<Use>(p);
+    // Never 0: p is at a letter.
+    const std::size_t k = static_cast<unsigned>(__builtin_ctz(b.stop));
+    const __m128i name = take_short_word(b, k);
+    take_up_to(p + k);
+    if (const probe_memo *m = dict_token_memo(name)) return Use::token_word(*m);
+    return read_short_word<Use>(k, name);
+#else
+    return read_long_word<Use>(p);
+#endif
 }
 
 // What the general loop makes of a word of this kind: a name with a body is
@@ -231,17 +235,18 @@ inline status_code word_result(std::uint16_t kind) {
 constexpr char one_char_operators[] = "!%&()*+,-./:;<=>[]^{|}~";
 
 struct operator_rule {
-    std::uint8_t pairs;          // pairs that start with the character
-    std::uint8_t second[2];      // their second characters
-    std::uint8_t pair_value[2];  // and their values
-    std::uint8_t unused[3];      // (eight bytes: an entry is one scaled index)
+    std::uint8_t pairs;      // pairs that start with the character
+    std::uint8_t second[2];  // their second characters
+    std::uint8_t value[3];   // the character's value alone, then its pairs'
+    std::uint8_t unused[2];  // (eight bytes: an entry is one scaled index)
 };
 
 constexpr std::array<operator_rule, 256> make_operator_rules() {
     std::array<operator_rule, 256> t{};
-#define TPLEX_OPERATOR_RULE(name, value, c1, c2)               \
+    for (std::size_t c = 0; c < t.size(); ++c) t[c].value[0] = static_cast<std::uint8_t>(c);
+#define TPLEX_OPERATOR_RULE(name, pair_value, c1, c2)          \
     t[c1].second[t[c1].pairs] = static_cast<std::uint8_t>(c2); \
-    t[c1].pair_value[t[c1].pairs++] = static_cast<std::uint8_t>(value);
+    t[c1].value[++t[c1].pairs] = static_cast<std::uint8_t>(pair_value);
     TPLEX_OPERATOR_PAIRS(TPLEX_OPERATOR_RULE)
 #undef TPLEX_OPERATOR_RULE
     return t;
@@ -281,19 +286,21 @@ template <int pair_count>
 TPLEX_HOT_INLINE status_code take_operator_at(const unsigned char *p, std::uint8_t c,
                                               std::uint8_t n) {
     const operator_rule &r = operator_rules[c];
-    std::uint32_t value = c;
-    unsigned length = 1;
-    // A mask, not a conditional: the compiler keeps it free of branches.
+    // Which of the rule's values (0 alone, 1 or 2 a pair; the second
+    // characters differ, so at most one matches), as numbers rather than
+    // conditionals: the compiler keeps them free of branches.
+    unsigned which = 0, length = 1;
     if (pair_count >= 1) {
-        const std::uint32_t first = 0u - static_cast<std::uint32_t>(n == r.second[0]);
-        value ^= (value ^ r.pair_value[0]) & first;
-        length -= first;
+        const unsigned first = n == r.second[0];
+        which = first;
+        length += first;
     }
     if (pair_count >= 2) {
-        const std::uint32_t second = 0u - static_cast<std::uint32_t>(n == r.second[1]);
-        value ^= (value ^ r.pair_value[1]) & second;
-        length -= second;
+        const unsigned second = n == r.second[1];
+        which += 2 * second;
+        length += second;
     }
+    const std::uint32_t value = pair_count == 0 ? c : r.value[which];
     take_up_to(p + length);
     return op(static_cast<std::int32_t>(value));
 }
@@ -327,6 +334,7 @@ enum : std::uint8_t {
     cl_less,       // "<", which may also start a PDF string
     cl_slash,      // "/", which may also open a comment
     cl_star,       // "*", which may also close one
+    class_count
 };
 
 constexpr std::array<std::uint8_t, 256> make_dispatch() {
@@ -541,12 +549,14 @@ inline status_code scan_char_literal() {
 // Path says what becomes of the result, and takes the classes it leaves to
 // another: the token filter's fast path (token_filter.cpp) delivers a token
 // at once and leaves the rare classes to the filter's general loop;
-// scan_path below is that loop's scan.
+// scan_path below is that loop's scan. dispatch_class takes the class
+// (dispatch[c]); the fast path enters it with the class already known.
 template <class Path>
-TPLEX_HOT_INLINE status_code dispatch_at(const unsigned char *p, std::uint8_t c) {
+TPLEX_HOT_INLINE status_code dispatch_class(std::uint8_t cls, const unsigned char *p,
+                                            std::uint8_t c) {
     // Where a token starts is marked (a store) in the cases that make one;
     // blanks, comments and the line ends a path skips are no token.
-    switch (dispatch[c]) {
+    switch (cls) {
         case cl_letter:
             mark_token_start(p);
             return Path::word(p, c);
@@ -614,6 +624,11 @@ TPLEX_HOT_INLINE status_code dispatch_at(const unsigned char *p, std::uint8_t c)
     }
 }
 
+template <class Path>
+TPLEX_HOT_INLINE status_code dispatch_at(const unsigned char *p, std::uint8_t c) {
+    return dispatch_class<Path>(dispatch[c], p, c);
+}
+
 // The scan through the character source, for the filter's general loop and
 // the preprocessor: every class is scanned here. The cursor stands after c
 // on entry; keep_scanning goes on to the next character. The filter
@@ -622,10 +637,11 @@ TPLEX_HOT_INLINE status_code dispatch_at(const unsigned char *p, std::uint8_t c)
 template <bool skip_line_ends>
 struct scan_path {
     static constexpr bool line_end_is_token = !skip_line_ends;
-    static status_code word(const unsigned char *p, std::uint8_t c) {
-        return read_word<scan_path>(p, c);  // keep_scanning: a body is being read, or kind 0
+    static status_code word(const unsigned char *p, std::uint8_t) {
+        return read_word<scan_path>(p);  // keep_scanning: a body is being read, or kind 0
     }
     static status_code word_of_kind(std::uint16_t kind) { return word_result(kind); }
+    static status_code token_word(const probe_memo &m) { return dict_show_token_memo(m); }
     static status_code number(const unsigned char *p, std::uint8_t c, bool negative) {
         return scan_number_at(p, c, negative);
     }

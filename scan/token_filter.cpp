@@ -1,6 +1,7 @@
 #include "scan/token_filter.h"
 
 #include <array>
+#include <utility>
 
 #include "dict/dictionary.h"
 #include "scan/preprocessor.h"
@@ -55,26 +56,14 @@ inline status_code deliver_result(status_code r) {
     return r < 0 ? deliver_failure(r) : r;
 }
 
-// A word at p: scanned, looked up, and handed to the general loop when it
-// is no token of its own. (The fast path's functions read the first
-// character again rather than take it: the entry then holds fewer values.)
-TPLEX_NOINLINE status_code word_token(const unsigned char *p);
-
 // A number whose first digit is at p (after a minus when negative).
-TPLEX_NOINLINE status_code number_token(const unsigned char *p, bool negative) {
+TPLEX_HOT_INLINE status_code number_token(const unsigned char *p, bool negative) {
     const std::uint8_t c = *p;
 #if TPLEX_SSE2
     if (take_short_number_at(p, c, negative)) return deliver(tk_number);
 #endif
     take_up_to(p + 1);
     return deliver_result(scan_number(c, negative));
-}
-
-// The operator at p, delivered: out of the entry where registers are few
-// (fast_path::operator_at).
-template <int pair_count>
-TPLEX_NOINLINE status_code operator_token(const unsigned char *p) {
-    return deliver(take_operator_at<pair_count>(p, *p, p[1]));
 }
 
 // The blanks from p on (a run, or a tab) passed over, then the token after
@@ -180,71 +169,6 @@ TPLEX_HOT_ENTRY TPLEX_NOINLINE status_code next_token_filtered() {
 
 namespace {
 
-// The fast path's part of the dispatch: a token is delivered at once, and
-// every class it leaves (comments, hash words, character literals, the end
-// of a body or of input) goes to the general loop from its first character.
-struct fast_path {
-    static constexpr bool line_end_is_token = false;
-    static status_code detour(const unsigned char *p) {
-        take_up_to(p);
-        return next_token_general(keep_scanning);
-    }
-    static status_code word(const unsigned char *p, std::uint8_t) { return word_token(p); }
-    static status_code number(const unsigned char *p, std::uint8_t, bool negative) {
-        return number_token(p, negative);
-    }
-    // An operator is taken in the entry itself where registers are many;
-    // where they are few, its several live values would make the entry save
-    // registers on every path, words and line ends included.
-    template <int pair_count>
-    static status_code operator_at(const unsigned char *p, std::uint8_t c) {
-        if (TPLEX_FEW_REGISTERS) return operator_token<pair_count>(p);
-        return deliver(take_operator_at<pair_count>(p, c, p[1]));
-    }
-    static status_code string(const unsigned char *after, bool pdf) {
-        return string_token(after, pdf);
-    }
-    static status_code comment(const unsigned char *start, const unsigned char *, bool) {
-        return detour(start);
-    }
-    static status_code failure(const unsigned char *after, status_code r) {
-        return failure_token(after, r);
-    }
-    static status_code char_literal(const unsigned char *p) { return detour(p); }
-    static status_code hash_word(const unsigned char *p) { return detour(p); }
-    static status_code blank(const unsigned char *p) {  // a tab
-        if (TPLEX_FEW_REGISTERS) return token_after_blanks(p);
-        take_up_to(p);
-        skip_blanks();
-        return next_token_filtered();
-    }
-    static status_code end_of_line(const unsigned char *p, bool line_feed) {
-        return line_feed ? line_end_token<true>(p) : body_end_token(p);
-    }
-    static status_code end_of_input(const unsigned char *p) { return detour(p); }
-};
-
-// The token, in a live region with nothing pushed back. An operator needs
-// no stack frame here: words, numbers and line ends each go on in a
-// function of their own.
-TPLEX_HOT_INLINE status_code fast_token() {
-    const unsigned char *p = cursor_at();
-    std::uint8_t c = *p;
-    if (c == blank_space) {  // mostly one blank; a run is indentation
-        c = *++p;
-        if (c == blank_space) {
-            // Where registers are few, the entry keeps no loop: a loop
-            // keeps values in registers across its turns.
-            if (TPLEX_FEW_REGISTERS) return token_after_blanks(p);
-            take_up_to(p);
-            skip_blanks();
-            p = cursor_at();
-            c = *p;
-        }
-    }
-    return dispatch_at<fast_path>(p, c);
-}
-
 // A word that is no token of its own, r its word_result. A name with a body
 // has just been pushed (the push left the cursor pointing nowhere: a word is
 // only read from a buffer the cursor points into), and the body's first
@@ -261,13 +185,97 @@ TPLEX_NOINLINE status_code word_detour(status_code r) {
 // any other goes to the general loop.
 struct word_delivery {
     static status_code word_of_kind(std::uint16_t kind) {
-        if (word_is_token(kind)) return deliver(kind);
+        if (kind_is_token(kind)) return deliver(kind);
         return word_detour(word_result(kind));
+    }
+    // The frame's position first: the record's writes would make the
+    // cursor be read again.
+    static status_code token_word(const probe_memo &m) {
+        reader_store();
+        return dict_show_token_memo(m);
     }
 };
 
-status_code word_token(const unsigned char *p) {
-    return read_word<word_delivery>(p, *p);
+// The fast path's part of the dispatch: a token is delivered at once, and
+// every class it leaves (comments, hash words, character literals, the end
+// of a body or of input) goes to the general loop from its first character.
+struct fast_path {
+    static constexpr bool line_end_is_token = false;
+    static status_code detour(const unsigned char *p) {
+        take_up_to(p);
+        return next_token_general(keep_scanning);
+    }
+    static status_code word(const unsigned char *p, std::uint8_t) {
+        return read_word<word_delivery>(p);
+    }
+    static status_code number(const unsigned char *p, std::uint8_t, bool negative) {
+        return number_token(p, negative);
+    }
+    template <int pair_count>
+    static status_code operator_at(const unsigned char *p, std::uint8_t c) {
+        return deliver(take_operator_at<pair_count>(p, c, p[1]));
+    }
+    static status_code string(const unsigned char *after, bool pdf) {
+        return string_token(after, pdf);
+    }
+    static status_code comment(const unsigned char *start, const unsigned char *, bool) {
+        return detour(start);
+    }
+    static status_code failure(const unsigned char *after, status_code r) {
+        return failure_token(after, r);
+    }
+    static status_code char_literal(const unsigned char *p) { return detour(p); }
+    static status_code hash_word(const unsigned char *p) { return detour(p); }
+    static status_code blank(const unsigned char *p) {  // a tab
+        take_up_to(p);
+        skip_blanks();
+        return next_token_filtered();
+    }
+    static status_code end_of_line(const unsigned char *p, bool line_feed) {
+        return line_feed ? line_end_token<true>(p) : body_end_token(p);
+    }
+    static status_code end_of_input(const unsigned char *p) { return detour(p); }
+};
+
+// The fast path's dispatch: one function for each class, entered through a
+// table indexed by the character itself, so the entry looks up no class and
+// each case is a function of its own, with the registers to itself. A case
+// reads its character again rather than take it from the entry.
+using fast_case = status_code(TPLEX_REGISTER_ARGS *)(const unsigned char *p);
+
+template <std::uint8_t cls>
+TPLEX_REGISTER_ARGS status_code fast_case_of(const unsigned char *p) {
+    return dispatch_class<fast_path>(cls, p, *p);
+}
+
+template <std::size_t... cls>
+constexpr std::array<fast_case, 256> make_fast_cases(std::index_sequence<cls...>) {
+    const fast_case by_class[] = {&fast_case_of<static_cast<std::uint8_t>(cls)>...};
+    std::array<fast_case, 256> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) t[c] = by_class[dispatch[c]];
+    return t;
+}
+constexpr std::array<fast_case, 256> fast_cases =
+    make_fast_cases(std::make_index_sequence<class_count>{});
+
+// The token, in a live region with nothing pushed back: its case, after
+// the blanks before it.
+TPLEX_HOT_INLINE status_code fast_token() {
+    const unsigned char *p = cursor_at();
+    std::uint8_t c = *p;
+    if (c == blank_space) {  // mostly one blank; a run is indentation
+        c = *++p;
+        if (c == blank_space) {
+            // Where registers are few, the entry keeps no loop: a loop
+            // keeps values in registers across its turns.
+            if (TPLEX_FEW_REGISTERS) return token_after_blanks(p);
+            take_up_to(p);
+            skip_blanks();
+            p = cursor_at();
+            c = *p;
+        }
+    }
+    return fast_cases[c](p);
 }
 
 }  // namespace
