@@ -227,6 +227,37 @@ std::uint8_t read_char_slow() {
     return c;
 }
 
+bool leave_finished_body(const unsigned char *p) {
+    if (scanning.reader.from.owner != cursor_owner::macro) return false;
+    const int index = scanning.reader.from.index;
+    macro_frame &m = scanning.reader.macros[index];
+    if (index != scanning.reader.macro_depth - 1 ||
+        p != reinterpret_cast<const unsigned char *>(m.body) + m.length)
+        return false;
+    if (index > 0) {
+        const macro_frame &outer = scanning.reader.macros[index - 1];
+        if (outer.read_pos >= outer.length) return false;
+        m.read_pos = m.length + 1;  // its NUL handed out, as read_char_slow leaves it
+        --scanning.reader.macro_depth;
+        point_cursor(cursor_owner::macro, index - 1, outer.body, outer.read_pos);
+        return true;
+    }
+    source_frame *f = current_source_frame();
+    if (f == nullptr || f->line_no == no_line_yet || line_char(*f) == 0) return false;
+    m.read_pos = m.length + 1;
+    --scanning.reader.macro_depth;
+    point_cursor(cursor_owner::file, source_depth(), f->line_text, f->read_pos);
+    return true;
+}
+
+bool enter_pushed_body() {
+    const int index = scanning.reader.macro_depth - 1;
+    const macro_frame &m = scanning.reader.macros[index];
+    if (m.length == 0) return false;
+    point_cursor(cursor_owner::macro, index, m.body, 0);
+    return true;
+}
+
 std::uint8_t peek_char_slow() {
     store_position();
     if (scanning.reader.macro_depth >= 1) {

@@ -70,11 +70,28 @@ status_code define_at(std::uint32_t number, tplex_define_fact &out, char *body, 
 status_code include_at(std::uint32_t number, tplex_include_fact &out);
 status_code region_at(std::uint32_t number, tplex_region_fact &out);
 
+// The cursor points into a buffer (reader_sync drops it).
+inline bool cursor_points() {
+    return scanning.reader.from.owner != cursor_owner::none;
+}
+
 inline bool cursor_reads_file() {
     return scanning.reader.line_pos != &scanning.reader.spare_line_pos;
 }
 
 TPLEX_INTERNAL std::uint8_t read_char_slow();
+
+// The cursor stands at p, at the NUL that ends the body it reads, where a
+// token would start: the body is left, and the cursor points where reading
+// goes on, as read_char_slow would find it, when that is a character of the
+// enclosing body or of the current file's line. false, with nothing changed,
+// for anything else (a line piece's end, an enclosing buffer that has ended
+// too): the general path decides then.
+TPLEX_INTERNAL bool leave_finished_body(const unsigned char *p);
+// After a push: points the cursor at the first character of the body just
+// pushed, where read_char_slow would take it; false, with nothing changed,
+// for an empty body.
+TPLEX_INTERNAL bool enter_pushed_body();
 
 // What ordinary_file_line did.
 enum class line_step : std::uint8_t {

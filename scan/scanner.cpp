@@ -130,6 +130,14 @@ status_code scan_number(std::uint8_t c, bool negative) {
     return tk_number;
 }
 
+status_code scan_number_at(const unsigned char *p, std::uint8_t c, bool negative) {
+#if TPLEX_SSE2
+    if (take_short_number_at(p, c, negative)) return tk_number;
+#endif
+    take_up_to(p + 1);
+    return scan_number(c, negative);
+}
+
 status_code scan_string(bool pdf) {
     note_string_opened(pending_bodies() != 0);
     std::size_t n = 0;

@@ -492,6 +492,10 @@ TPLEX_HOT_INLINE bool take_short_number_at(const unsigned char *p, std::uint8_t 
     return true;
 }
 #endif
+// A number whose first digit c stands at p, not yet taken: the 16-byte path
+// for a short one, else scan_number. Out of line, so that the general scan
+// keeps no registers for it.
+status_code scan_number_at(const unsigned char *p, std::uint8_t c, bool negative);
 // A string or PDF string, the opening quote (and "<") already taken. Line
 // feeds and comment marker codes are ordinary characters here.
 status_code scan_string(bool pdf);
@@ -645,8 +649,7 @@ struct scan_path {
     static status_code word_of_kind(std::uint16_t kind) { return word_result(kind); }
     static status_code token_word(const probe_memo &m) { return dict_show_token_memo(m); }
     static status_code number(const unsigned char *p, std::uint8_t c, bool negative) {
-        take_up_to(p + 1);
-        return scan_number(c, negative);
+        return scan_number_at(p, c, negative);
     }
     template <int pair_count>
     static status_code operator_at(const unsigned char *p, std::uint8_t c) {

@@ -141,6 +141,17 @@ TPLEX_NOINLINE status_code line_end_token(const unsigned char *p) {
 
 TPLEX_HOT_INLINE status_code fast_token();
 
+// The NUL at p ends a body or a line piece: a body whose enclosing buffer
+// goes on is left here, and the token after it taken by the fast path; any
+// other end goes to the general loop.
+TPLEX_NOINLINE status_code body_end_token(const unsigned char *p) {
+    if (!leave_finished_body(p)) {
+        take_up_to(p);
+        return next_token_general(keep_scanning);
+    }
+    return next_token_filtered();
+}
+
 }  // namespace
 
 // The call for every token. Most tokens are a word, a number or an operator
@@ -159,12 +170,24 @@ TPLEX_HOT_ENTRY TPLEX_NOINLINE status_code next_token_filtered() {
 
 namespace {
 
+// A word that is no token of its own, r its word_result. A name with a body
+// has just been pushed (the push left the cursor pointing nowhere: a word is
+// only read from a buffer the cursor points into), and the body's first
+// token is taken by the fast path; an empty body, a push refused and every
+// other kind go to the general loop. (Each of these calls is the caller's
+// last step, a jump, as at the end of a body: a chain of names that delivers
+// nothing makes no calls nest.)
+TPLEX_NOINLINE status_code word_detour(status_code r) {
+    if (r == keep_scanning && !cursor_points() && enter_pushed_body()) return next_token_filtered();
+    return next_token_general(r);
+}
+
 // The fast path's use of a word's kind: a token of its own is delivered,
 // any other goes to the general loop.
 struct word_delivery {
     static status_code word_of_kind(std::uint16_t kind) {
         if (kind_is_token(kind)) return deliver(kind);
-        return next_token_general(word_result(kind));
+        return word_detour(word_result(kind));
     }
     // The frame's position first: the record's writes would make the
     // cursor be read again.
@@ -210,7 +233,7 @@ struct fast_path {
         return next_token_filtered();
     }
     static status_code end_of_line(const unsigned char *p, bool line_feed) {
-        return line_feed ? line_end_token<true>(p) : detour(p);
+        return line_feed ? line_end_token<true>(p) : body_end_token(p);
     }
     static status_code end_of_input(const unsigned char *p) { return detour(p); }
 };
