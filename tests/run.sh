@@ -217,9 +217,23 @@ need_packages cmake g++ make pkg-config libgtest-dev file vim neovim ninja-build
 what=${1:-all}
 case "$what" in
     lint)     lint ;;
-    plain)    node_packages && build_and_test plain -DTPLEX_NODE_MODULES="$node_modules" && scalar_build_and_test ;;
-    clang)    node_packages && clang_build_and_test ;;
-    sanitize) node_packages && build_and_test sanitize -DTPLEX_SANITIZE=ON -DTPLEX_NODE_MODULES="$node_modules" ;;
+    # One command a line, never joined by &&: set -e ignores a failure
+    # inside a function called from an && list, and the list's own failure
+    # (when not its last command) ends nothing, so a failed step would end
+    # in "all tests passed".
+    plain)
+        node_packages
+        build_and_test plain -DTPLEX_NODE_MODULES="$node_modules"
+        scalar_build_and_test
+        ;;
+    clang)
+        node_packages
+        clang_build_and_test
+        ;;
+    sanitize)
+        node_packages
+        build_and_test sanitize -DTPLEX_SANITIZE=ON -DTPLEX_NODE_MODULES="$node_modules"
+        ;;
     windows)  windows_build_and_test ;;
     fuzz)     fuzz_targets ;;
     editors)  editor_packages ;;
