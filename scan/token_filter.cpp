@@ -95,9 +95,9 @@ TPLEX_NOINLINE status_code failure_token(const unsigned char *after, status_code
 // read in line_end_token, in a function that calls nothing but as its last
 // step, so that it saves few registers; in a block without carriage returns
 // (lf_only), else, CR LF lines, in a function of its own. Any other goes on
-// in line_end_general. Its next token, an empty line's line feed
-// included, is the entry's: a call of line_end_token from itself would be a
-// loop, whose invariants GCC keeps on the stack across every line.
+// in line_end_general. Its next token is the entry's (a call of
+// line_end_token from itself would be a loop, whose invariants GCC keeps on
+// the stack across every line); an empty line's line feed is line_end_general's.
 template <bool lf_only>
 TPLEX_NOINLINE status_code line_end_token(const unsigned char *p);
 
@@ -120,7 +120,7 @@ TPLEX_NOINLINE status_code line_end_rest(const unsigned char *p, std::size_t tak
     if (!next_file_line_rest(taken)) return next_token_general(keep_scanning);
     skip_blanks();
     p = cursor_at();
-    return *p != '\n' ? next_token_filtered() : line_end_token<true>(p);
+    return *p != '\n' ? next_token_filtered() : line_end_general(p);
 }
 
 template <bool lf_only>
@@ -136,6 +136,11 @@ TPLEX_NOINLINE status_code line_end_token(const unsigned char *p) {
             return lf_only ? line_end_token<false>(p) : line_end_general(p);
     }
     skip_blanks();
+    // An empty or blank line goes on in line_end_general's loop: the entry
+    // would send its line feed here again, and where the compiler makes no
+    // jump of those calls (an unoptimised build) a run of empty lines would
+    // nest one call for each.
+    if (TPLEX_UNLIKELY(*cursor_at() == '\n')) return line_end_general(cursor_at());
     return next_token_filtered();
 }
 

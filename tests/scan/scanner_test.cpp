@@ -68,6 +68,16 @@ TEST(Scanner, Tokens) {
     // clang-format on
 }
 
+// Runs of empty and blank lines, LF and CR LF, each passed over in a loop: the sanitizer
+// build makes no call a jump, so a call nested for each line would overflow its stack.
+TEST(Scanner, RunsOfEmptyLinesNestNoCalls) {
+    for (const std::string line : {"\n", " \t \n", "\r\n"}) {
+        std::string text = "a\n";
+        for (int i = 0; i < 400000; ++i) text += line;
+        EXPECT_EQ(lex(text + "b"), "id:A id:B eof") << line.size();
+    }
+}
+
 TEST(Scanner, LongTokensKeepTheirFirstCharacters) {
     const std::string digits = std::string(125, '0') + "12345",
                       body = std::string(2000, 'a') + std::string(3200, 'b');
