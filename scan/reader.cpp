@@ -155,9 +155,8 @@ void drop_macros() {
 
 namespace {
 
-// next_file_line once the read of the current frame's next line gave r.
-bool next_file_line_after(source_frame &f, platform::frame_read r) {
-    if (!note_line_read(f, r)) return false;
+// The current frame's next line just read: the cursor at its start.
+bool point_at_new_line(source_frame &f) {
     f.read_pos = 0;
     if (f.line_text[0] != '\0') {
         scanning.reader.cursor = scanning.reader.line;
@@ -172,12 +171,13 @@ bool next_file_line_after(source_frame &f, platform::frame_read r) {
 bool next_file_line_general() {
     if (!cursor_reads_file()) return false;
     source_frame &f = source_frame_at(scanning.reader.from.index);
-    return next_file_line_after(f, platform::read_frame_line(f.file, f.line_text));
+    return next_line_of(f) && point_at_new_line(f);
 }
 
 bool next_file_line_rest(std::size_t taken) {
     source_frame &f = source_frame_at(scanning.reader.from.index);
-    return next_file_line_after(f, platform::finish_frame_line(f.line_text, taken));
+    return note_line_read(f, platform::finish_frame_line(f.line_text, taken)) &&
+           point_at_new_line(f);
 }
 
 std::uint8_t read_char_slow() {

@@ -74,11 +74,10 @@ struct true_position {
 };
 true_position frame_true_position(const source_frame &f, std::uint32_t read_pos);
 
-// Reads the frame's next line into its buffer and counts it: false at the
-// end of its file, the frame then unchanged (count_frame_line: the same
-// after a read_frame_line of the frame's file).
-// What the line held besides its characters (a piece of a long line, a NUL
-// byte, a byte 0xFF, a read error) is noted out of line: one test a line.
+// Counts the line that a read_frame_line of the frame's file gave (r):
+// false at the end of its file, the frame then unchanged. What the line
+// held besides its characters (a piece of a long line, a NUL byte, a byte
+// 0xFF, a read error) is noted out of line: one test a line.
 inline bool count_frame_line(source_frame &f, platform::frame_read r) {
     if (r == platform::no_line_read) {
         if (sources.host.line_facts != 0) note_read_facts(f);  // a read error
@@ -88,10 +87,7 @@ inline bool count_frame_line(source_frame &f, platform::frame_read r) {
     if (r != platform::ordinary_line_read && sources.host.line_facts != 0) note_read_facts(f);
     return true;
 }
-inline bool read_next_line(source_frame &f) {
-    return count_frame_line(f, platform::read_frame_line(f.file, f.line_text));
-}
-// The last read_next_line that gave no line met a read error.
+// The last read of a frame's line that gave no line met a read error.
 inline bool read_failed() {
     return (sources.host.line_facts & platform::line_read_error) != 0;
 }
