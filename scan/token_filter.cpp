@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dict/dictionary.h"
+#include "scan/dead_region.h"
 #include "scan/preprocessor.h"
 #include "scan/reader.h"
 #include "scan/regions.h"
@@ -353,6 +354,8 @@ TPLEX_NOINLINE status_code next_token_general(status_code first) {
             if (scanning.gate.push_back == token_given_back) {
                 scanning.gate.push_back = 0;
                 r = current_token.kind;
+            } else if (!region_live() && pending_bodies() == 0) {
+                r = drop_dead_tokens();  // a switched-off region's run of tokens
             } else {
                 r = scan<true>();
             }
