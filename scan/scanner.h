@@ -505,6 +505,14 @@ status_code scan_hash_word();
 // comment takes its line feed, so no end of line follows it.
 void skip_block_comment();
 void skip_line_comment();
+// Where a comment whose text begins at p ends in the buffer being read, for
+// a path that passes over it without the character source: a line comment
+// at its line feed, a block comment just after its "*/" (a "/*" or "//"
+// inside it taken as one pair, as skip_block_comment takes them). Null where
+// the comment runs past that buffer or meets a 0xFF: skip_line_comment and
+// skip_block_comment decide then.
+const unsigned char *line_comment_end(const unsigned char *p);
+const unsigned char *block_comment_end(const unsigned char *p);
 
 // Skips blanks straight from the buffer: one or two one at a time, a longer
 // run (indentation) 16 at a time.
