@@ -14,7 +14,10 @@
 # built a second time with -m32 -msse2 (every 32-bit Windows since Windows 8
 # has SSE2), and the library a third time with -m32 alone (the plain paths),
 # and measured beside the 64-bit ones; each 32-bit row is measured against
-# the 32-bit re2c peer. Elsewhere they are reported as skipped.
+# the 32-bit re2c peer. A fourth 32-bit build is made as the i686 DLL is
+# built, without position-independent code (-fno-pic: the globals at fixed
+# addresses, every register free), and measured against the re2c peer built
+# the same way (-fno-pie -no-pie). Elsewhere they are reported as skipped.
 #
 # Columns: MB/s (10^6 bytes per second of the process's CPU time, or of wall
 # time with --wall, from the start of main to the end; median of the runs),
@@ -89,18 +92,21 @@ runs_32bit() {
     rm -rf "$dir"
     [ $ok -eq 1 ]
 }
-# build_32 NAME FLAGS: the library built with FLAGS added, in $build/NAME.
+# build_32 NAME FLAGS [CMAKE_ARG...]: the library built with FLAGS added, in
+# $build/NAME.
 build_32() {
     local name=$1 flags=$2
+    shift 2
     cmake -S "$root" -B "$build/$name" -DCMAKE_BUILD_TYPE=Release -DTPLEX_BUILD_TESTS=OFF \
         -DTPLEX_BUILD_TOOLS=OFF -DCMAKE_C_FLAGS="-g $flags" -DCMAKE_CXX_FLAGS="-g $flags" \
-        -DCMAKE_SHARED_LINKER_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32 >/dev/null
+        -DCMAKE_SHARED_LINKER_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32 "$@" >/dev/null
     cmake --build "$build/$name" -j "$jobs" >/dev/null
 }
-# build_32_bench NAME LIBRARY FLAGS: the benchmark's programs, in $build/NAME.
+# build_32_bench NAME LIBRARY FLAGS [LINK_FLAGS]: the benchmark's programs, in
+# $build/NAME.
 build_32_bench() {
     cmake -S "$here" -B "$build/$1" -DTPLEX_BUILD_DIR="$build/$2" -DCMAKE_C_FLAGS="$3" \
-        -DCMAKE_CXX_FLAGS="$3" -DCMAKE_EXE_LINKER_FLAGS=-m32 >/dev/null
+        -DCMAKE_CXX_FLAGS="$3" -DCMAKE_EXE_LINKER_FLAGS="-m32 ${4:-}" >/dev/null
     cmake --build "$build/$1" -j "$jobs" >/dev/null
 }
 have_32=0
@@ -119,12 +125,15 @@ elif ! runs_32bit; then
     runs_32bit || skipped_32="this host does not build and run 32-bit x86 programs (g++ -m32 -msse2)"
 fi
 if [ -z "$skipped_32" ]; then
-    echo "== building the 32-bit library (-m32 -msse2, and -m32 without SSE2) and benchmark"
+    echo "== building the 32-bit library (-m32 -msse2; without SSE2; without PIC) and benchmark"
     # A 32-bit build that fails leaves the 64-bit table whole.
     if build_32 tplex32 "-m32 -msse2" && build_32 tplex32-nosse2 "-m32" &&
+        build_32 tplex32-nopic "-m32 -msse2 -fno-pic" -DCMAKE_POSITION_INDEPENDENT_CODE=OFF &&
         build_32_bench bench32 tplex32 "-m32 -msse2" &&
         build_32_bench bench32-nosse2 tplex32-nosse2 "-m32" &&
-        [ -x "$build/bench32/tplex_driver" ] && [ -x "$build/bench32-nosse2/tplex_driver" ]; then
+        build_32_bench bench32-nopic tplex32-nopic "-m32 -msse2 -fno-pie" -no-pie &&
+        [ -x "$build/bench32/tplex_driver" ] && [ -x "$build/bench32-nosse2/tplex_driver" ] &&
+        [ -x "$build/bench32-nopic/tplex_driver" ]; then
         have_32=1
     else
         skipped_32="the 32-bit library or benchmark programs did not build"
@@ -178,7 +187,10 @@ if [ $have_32 -eq 1 ]; then
         rows+=("tplex 32-bit|bench32/tplex_driver|$v")
         [ $v = plain ] && rows+=("tplex 32-bit|bench32/tplex_driver|directive")
         rows+=("tplex 32-bit, no SSE2|bench32-nosse2/tplex_driver|$v"
-            "re2c peer 32-bit|bench32/re2c_peer|$v")
+            "re2c peer 32-bit|bench32/re2c_peer|$v"
+            "tplex 32-bit, no PIC|bench32-nopic/tplex_driver|$v")
+        [ $v = plain ] && rows+=("tplex 32-bit, no PIC|bench32-nopic/tplex_driver|directive")
+        rows+=("re2c peer 32-bit, no PIE|bench32-nopic/re2c_peer|$v")
     done
 fi
 
@@ -211,7 +223,7 @@ check() { # check PROGRAM VARIANT
 for v in $mixes; do
     check bench/flex_peer $v
     check bench/re2c_peer $v
-    [ $have_32 -eq 1 ] && check bench32/re2c_peer $v
+    [ $have_32 -eq 1 ] && check bench32/re2c_peer $v && check bench32-nopic/re2c_peer $v
 done
 if [ $have_tplex -eq 1 ]; then
     for v in $variants; do check bench/tplex_driver $v; done
@@ -220,6 +232,7 @@ if [ $have_32 -eq 1 ]; then
     for v in $variants; do
         check bench32/tplex_driver $v
         check bench32-nosse2/tplex_driver $v
+        check bench32-nopic/tplex_driver $v
     done
 fi
 if [ $check_failed -ne 0 ]; then
@@ -305,11 +318,15 @@ table="$results/table.md"
         IFS='|' read -r label prog v <<<"$r"
         bytes=$(field bytes_read "$(expected "$corpus" $v)")
         # The re2c row of the same mix is the measure (plain's for crlf and
-        # directive); for a 32-bit row, the 32-bit re2c peer's.
+        # directive); for a 32-bit row, the 32-bit re2c peer's (built without
+        # PIE for the rows without PIC).
         bv=plain
         case " $mixes " in *" $v "*) bv=$v ;; esac
         base_label="re2c peer"
-        case "$label" in *32-bit*) base_label="re2c peer 32-bit" ;; esac
+        case "$label" in
+            *"no PI"[CE]) base_label="re2c peer 32-bit, no PIE" ;;
+            *32-bit*) base_label="re2c peer 32-bit" ;;
+        esac
         base_bytes=$(field bytes_read "$(expected "$corpus" $bv)")
         awk -F'|' -v label="$label" -v v="$v" -v bv="$bv" -v bytes="$bytes" -v pb="$base_bytes" \
             -v base_label="$base_label" \
