@@ -226,6 +226,30 @@ void skip_line_comment() {
     skip_comment<'\n'>(line_stops);
 }
 
+const unsigned char *line_comment_end(const unsigned char *p) {
+    p = run_end(p, line_stops);
+    return *p == '\n' ? p : nullptr;
+}
+
+const unsigned char *block_comment_end(const unsigned char *p) {
+    for (;;) {
+        p = run_end(p, block_stops);
+        switch (*p) {
+            case ch_comment_close:
+                return p + 1;
+            case '*':
+                if (star_closes_comment(p[1])) return p + 2;
+                ++p;
+                break;
+            case '/':
+                p += slash_opens_comment(p[1]) ? 2 : 1;
+                break;
+            default:  // the buffer's NUL, or a 0xFF
+                return nullptr;
+        }
+    }
+}
+
 status_code add_digit(std::uint32_t *number, std::uint8_t c, std::uint8_t base) {
     const std::uint8_t d = digit_values[c];  // no_digit is no digit of any base
     if (d >= base) return TPLEX_BAD_DIGIT;

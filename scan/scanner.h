@@ -505,6 +505,14 @@ status_code scan_hash_word();
 // comment takes its line feed, so no end of line follows it.
 void skip_block_comment();
 void skip_line_comment();
+// Where a comment whose text begins at p ends in the buffer being read, for
+// a path that passes over it without the character source: a line comment
+// at its line feed, a block comment just after its "*/" (a "/*" or "//"
+// inside it taken as one pair, as skip_block_comment takes them). Null where
+// the comment runs past that buffer or meets a 0xFF: skip_line_comment and
+// skip_block_comment decide then.
+const unsigned char *line_comment_end(const unsigned char *p);
+const unsigned char *block_comment_end(const unsigned char *p);
 
 // Skips blanks straight from the buffer: one or two one at a time, a longer
 // run (indentation) 16 at a time.
@@ -661,10 +669,12 @@ struct scan_path {
     }
     static status_code comment(const unsigned char *, const unsigned char *after, bool block) {
         take_up_to(after);
-        if (block)
+        if (block) {
             skip_block_comment();
-        else
+        } else {
             skip_line_comment();
+            if (skip_line_ends) read_on();
+        }
         return keep_scanning;
     }
     static status_code failure(const unsigned char *after, status_code r) {
@@ -674,8 +684,17 @@ struct scan_path {
     static status_code char_literal(const unsigned char *) { return scan_char_literal(); }
     static status_code hash_word(const unsigned char *) { return scan_hash_word(); }
     static status_code blank(const unsigned char *) { return keep_scanning; }
-    static status_code end_of_line(const unsigned char *, bool) {
-        return skip_line_ends ? keep_scanning : tk_end_of_line;
+    static status_code end_of_line(const unsigned char *, bool line_feed) {
+        if (!skip_line_ends) return tk_end_of_line;
+        if (line_feed) read_on();
+        return keep_scanning;
+    }
+    // Where the cursor stands at the end of a file's line, its next line is
+    // read here the inline way, as the fast path reads it, rather than by
+    // the read_char_slow the next read would call (which does the same first;
+    // when the file has no more lines, it decides as before).
+    static void read_on() {
+        if (*cursor_at() == 0 && cursor_reads_file()) next_file_line();
     }
     static status_code end_of_input(const unsigned char *) {
         current_token.kind = tk_end_of_input;

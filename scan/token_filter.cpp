@@ -87,10 +87,49 @@ TPLEX_NOINLINE status_code failure_token(const unsigned char *after, status_code
     return deliver_result(r);
 }
 
+// A comment that opens at p, as the dispatch finds one: where its text
+// begins (null where none opens) and whether it is a block comment.
+struct comment_opening {
+    const unsigned char *text;
+    bool block;
+};
+inline comment_opening comment_at(const unsigned char *p) {
+    switch (dispatch[*p]) {
+        case cl_slash:
+            if (slash_opens_comment(p[1])) return {p + 2, p[1] == '*'};
+            break;
+        case cl_comment:
+            return {p + 1, true};
+        case cl_line_comment:
+            return {p + 1, false};
+        default:
+            break;
+    }
+    return {nullptr, false};
+}
+
+// The cursor at p, after blanks: the comments from there on that end in
+// the buffer passed over, with the blanks after each. The line feed a line
+// comment ends at, else where something else begins, the cursor there (a
+// token, a line feed, a comment that runs on).
+const unsigned char *past_comments(const unsigned char *p) {
+    for (;;) {
+        const comment_opening o = comment_at(p);
+        if (o.text == nullptr) return p;
+        const unsigned char *end = o.block ? block_comment_end(o.text) : line_comment_end(o.text);
+        if (end == nullptr) return p;
+        if (!o.block) return end;
+        take_up_to(end);
+        skip_blanks();
+        p = cursor_at();
+    }
+}
+
 // The line feed at p ends a line: the token after it, from the next line
-// with more than blanks on it, or the general loop. Empty and blank lines
-// are passed over in a loop (these functions call each other only as their
-// last step, which is a jump), so that no input makes calls nest.
+// with more than blanks and comments on it, or the general loop. Empty,
+// blank and comment lines are passed over in line_end_general's loop (these
+// functions call each other only as their last step, which is a jump), so
+// that no input makes calls nest.
 //
 // The next line is most often an ordinary line of the file read last: it is
 // read in line_end_token, in a function that calls nothing but as its last
@@ -99,7 +138,9 @@ TPLEX_NOINLINE status_code failure_token(const unsigned char *after, status_code
 // in line_end_general. Its next token is the entry's (a call of
 // line_end_token from itself would be a loop, whose invariants GCC keeps on
 // the stack across every line); an empty line's line feed is line_end_general's.
-template <bool lf_only>
+// After a line comment (after_comment) a line that starts with a comment
+// goes on in line_start_general: a run of comment lines is its loop.
+template <bool lf_only, bool after_comment>
 TPLEX_NOINLINE status_code line_end_token(const unsigned char *p);
 
 // The token after the line feed at p, whatever the next line.
@@ -109,9 +150,16 @@ TPLEX_NOINLINE status_code line_end_general(const unsigned char *p) {
         if (p[1] == 0 && !next_file_line())
             return next_token_general(keep_scanning);  // the line feed stays taken
         skip_blanks();
-        p = cursor_at();
+        p = past_comments(cursor_at());
         if (*p != '\n') return next_token_filtered();
     }
+}
+
+// The token from p on, where comments may start: after a comment and the
+// blanks after it, or at a line's first character after its blanks.
+TPLEX_NOINLINE status_code line_start_general(const unsigned char *p) {
+    p = past_comments(p);
+    return *p != '\n' ? next_token_filtered() : line_end_general(p);
 }
 
 // The token after the line feed at p once ordinary_file_line took the first
@@ -120,11 +168,10 @@ TPLEX_NOINLINE status_code line_end_rest(const unsigned char *p, std::size_t tak
     take_up_to(p + 1);
     if (!next_file_line_rest(taken)) return next_token_general(keep_scanning);
     skip_blanks();
-    p = cursor_at();
-    return *p != '\n' ? next_token_filtered() : line_end_general(p);
+    return line_start_general(cursor_at());
 }
 
-template <bool lf_only>
+template <bool lf_only, bool after_comment>
 TPLEX_NOINLINE status_code line_end_token(const unsigned char *p) {
     std::size_t taken = 0;
     if (TPLEX_UNLIKELY(p[1] != 0)) return line_end_general(p);
@@ -134,15 +181,41 @@ TPLEX_NOINLINE status_code line_end_token(const unsigned char *p) {
         case line_step::part_taken:
             return line_end_rest(p, taken);
         case line_step::none_taken:
-            return lf_only ? line_end_token<false>(p) : line_end_general(p);
+            return lf_only ? line_end_token<false, after_comment>(p) : line_end_general(p);
     }
     skip_blanks();
+    const std::uint8_t c = *cursor_at();
+    // A line that may start with a comment, after one (the comment opening
+    // bytes: '/', ch_comment_open and ch_line_comment).
+    if (after_comment && (c == '/' || c >= ch_comment_open)) return line_start_general(cursor_at());
     // An empty or blank line goes on in line_end_general's loop: the entry
     // would send its line feed here again, and where the compiler makes no
     // jump of those calls (an unoptimised build) a run of empty lines would
     // nest one call for each.
-    if (TPLEX_UNLIKELY(*cursor_at() == '\n')) return line_end_general(cursor_at());
+    if (TPLEX_UNLIKELY(c == '\n')) return line_end_general(cursor_at());
     return next_token_filtered();
+}
+
+// A comment that ends in the file's line is passed over here: a line
+// comment's line feed ends the line as any other, and what follows a block
+// comment goes on in line_start_general; so a run of comment lines is a loop
+// there and in line_end_general (the entry is called again only for a
+// token). Any other (one in a body, where a run of names whose bodies hold
+// only a comment would make calls nest; one that runs on) is the general
+// loop's. Out of the dispatch's cases, so that a "/" keeps its registers.
+TPLEX_NOINLINE status_code comment_token(const unsigned char *start, const unsigned char *after,
+                                         bool block) {
+    if (!block) {
+        const unsigned char *end = line_comment_end(after);
+        if (end != nullptr) return line_end_token<true, true>(end);
+    } else if (const unsigned char *end =
+                   pending_bodies() == 0 ? block_comment_end(after) : nullptr) {
+        take_up_to(end);
+        skip_blanks();
+        return line_start_general(cursor_at());
+    }
+    take_up_to(start);
+    return next_token_general(keep_scanning);
 }
 
 TPLEX_HOT_INLINE status_code fast_token();
@@ -225,8 +298,8 @@ struct fast_path {
     static status_code string(const unsigned char *after, bool pdf) {
         return string_token(after, pdf);
     }
-    static status_code comment(const unsigned char *start, const unsigned char *, bool) {
-        return detour(start);
+    static status_code comment(const unsigned char *start, const unsigned char *after, bool block) {
+        return comment_token(start, after, block);
     }
     static status_code failure(const unsigned char *after, status_code r) {
         return failure_token(after, r);
@@ -239,7 +312,7 @@ struct fast_path {
         return next_token_filtered();
     }
     static status_code end_of_line(const unsigned char *p, bool line_feed) {
-        return line_feed ? line_end_token<true>(p) : body_end_token(p);
+        return line_feed ? line_end_token<true, false>(p) : body_end_token(p);
     }
     static status_code end_of_input(const unsigned char *p) { return detour(p); }
 };

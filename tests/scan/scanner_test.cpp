@@ -50,7 +50,9 @@ TEST(Scanner, Tokens) {
          err(TPLEX_BAD_PDF_STRING) + " id:Y " + err(TPLEX_END_OF_LINE_IN_STRING) + " eof"},
         {"'c' '\"' ''' 'ab\n'", "ch:c ch:\" ch:' " + bad + " " +
          err(TPLEX_END_OF_LINE_IN_CHAR) + " eof"},
-        {"a /* b */ c // d\ne /* x\ny */ f/**/g", "id:A id:C id:E id:F id:G eof"},
+        // In a block comment "/*" and "//" are one pair each: "/*/" closes nothing.
+        {"a /* b */ c // d\ne /* x\ny */ f/**/g /* h /*/ i */ j",
+         "id:A id:C id:E id:F id:G id:J eof"},
         {"a */ b / * c /* open", "id:A " + bad + " id:B op:47 op:42 id:C eof"},
         {"$ ? @ \\ ` _ \x7f \x80 \xfe \r", repeat(bad + " ", 10) + "eof"},
         // Marker bytes in the text: 251 opens a comment, 253 a line comment, 255 ends the input.
