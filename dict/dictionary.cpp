@@ -154,16 +154,20 @@ std::uint16_t probe(const char *key, std::size_t n, bool &found) {
 
 }  // namespace
 
-// A found entry's definition, in current_token.
+// A found entry's definition, in current_token: each text and its NUL, and
+// nothing past it (the rest of each field keeps what it held).
 void dict_show_definition(const hash_definition &d) {
     current_token.has_definition = 1;
-    std::strcpy(current_token.def_text1, d.text1);
-    std::strcpy(current_token.def_text2, d.text2);
-    std::strcpy(current_token.def_text3, d.text3);
+    std::memcpy(current_token.def_text1, d.text1, d.length1 + 1u);
+    dictionary.shown_length1 = d.length1;
+    std::memcpy(current_token.def_text2, d.text2, d.length2 + 1u);
+    std::memcpy(current_token.def_text3, d.text3, d.length3 + 1u);
     current_token.def_flag1 = d.flag1;
     current_token.def_flag2 = d.flag2;
     current_token.def_flag3 = d.flag3;
 }
+
+static_assert(text_size - 1 <= UINT16_MAX, "a definition's lengths are 16-bit");
 
 namespace {
 
@@ -307,6 +311,9 @@ status_code dict_attach_texts(const char *text1, const char *text2, const char *
         texts += copy_text(texts, n2 + 1, text2) + 1;
         d->text3 = texts;
         copy_text(texts, n3 + 1, text3);
+        d->length1 = static_cast<std::uint16_t>(n1);
+        d->length2 = static_cast<std::uint16_t>(n2);
+        d->length3 = static_cast<std::uint16_t>(n3);
         d->flag1 = flag1;
         d->flag2 = flag2;
         d->flag3 = flag3;

@@ -30,6 +30,7 @@ struct hash_definition {
     const char *text1;
     const char *text2;
     const char *text3;
+    std::uint16_t length1, length2, length3;  // characters in each text (at most 2499)
     std::uint8_t flag1, flag2, flag3;
 };
 
@@ -139,6 +140,7 @@ struct dictionary_state {
     probe_memo_table probe_memos;  // first: a memo's address is the table's plus its offset
     dict_entry **slots = nullptr;
     reserved_word_table reserved_words = make_reserved_word_table();
+    std::uint16_t shown_length1 = 0;  // characters in def_text1, when has_definition says 1
 };
 extern TPLEX_INTERNAL dictionary_state dictionary;
 
@@ -210,6 +212,11 @@ static_assert(sizeof(probe_memo) == 32);
 
 // A found entry's definition, copied into current_token.
 void dict_show_definition(const hash_definition &d);
+// The length of current_token.def_text1, known without a search while the
+// lookup that set has_definition to 1 is the last one.
+inline std::size_t dict_shown_length1() {
+    return dictionary.shown_length1;
+}
 // A found entry describes itself in current_token (its text too, unless the
 // text already reads as the name).
 TPLEX_HOT_INLINE void dict_show_entry(const dict_entry &e, bool text_is_name) {

@@ -270,7 +270,7 @@ std::uint8_t peek_char_slow() {
     return c != 0 ? c : ' ';
 }
 
-status_code push_macro(const char *body) {
+status_code push_macro(const char *body, std::size_t length) {
     if (scanning.reader.macro_depth >= macro_frame_count) return TPLEX_TOO_MANY_MACRO_LEVELS;
     if (scanning.reader.macros == nullptr) return TPLEX_NOT_INITIALISED;
     // The name was just scanned from the buffer the cursor reads: where its
@@ -286,8 +286,10 @@ status_code push_macro(const char *body) {
     m.use_start = scanning.reader.token_start;
     m.use_end = name_end;
     m.slot = current_token.slot;
-    m.length = static_cast<std::uint32_t>(copy_text(m.body, text_size, body));
-    std::memset(m.body + m.length, 0, read_slack);
+    if (length > text_size - 1u) length = text_size - 1u;
+    std::memcpy(m.body, body, length);
+    std::memset(m.body + length, 0, read_slack);
+    m.length = static_cast<std::uint32_t>(length);
     return 0;
 }
 

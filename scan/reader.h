@@ -188,9 +188,9 @@ status_code reader_create();
 // and releases the macro stack.
 void reader_destroy();
 
-// Pushes a body (at most 2499 characters are kept). 0, or
-// TPLEX_TOO_MANY_MACRO_LEVELS with the stack unchanged.
-status_code push_macro(const char *body);
+// Pushes a body of length characters, which the caller knows (at most 2499
+// are kept). 0, or TPLEX_TOO_MANY_MACRO_LEVELS with the stack unchanged.
+status_code push_macro(const char *body, std::size_t length);
 
 // The stacks are about to change, or have changed, under the character
 // source: store the read position into its frame and derive it again from

@@ -231,7 +231,14 @@ TPLEX_HOT_INLINE status_code read_word(const unsigned char *p) {
 // expanded in place (0: its body is scanned next, or the push's failure);
 // any other kind is the result as it is (kind 0 keeps the scan going too).
 inline status_code word_result(std::uint16_t kind) {
-    if (kind == tk_macro) return push_macro(current_token.def_text1);
+    if (kind == tk_macro) {
+        // A name made a body's name without a definition (its texts could not
+        // be kept) reads what the record's def_text1 holds, as it always has.
+        const std::size_t n = current_token.has_definition != 0
+                                  ? dict_shown_length1()
+                                  : text_length(current_token.def_text1, text_size - 1);
+        return push_macro(current_token.def_text1, n);
+    }
     return kind;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "test_support.h"
@@ -78,6 +79,11 @@ TEST(Dictionary, DefinitionsAndLongNames) {
     // Extending from the record's own texts replaces the definition.
     EXPECT_EQ(dict_extend(tok.def_text2, tok.def_text3, nullptr, 0, 0, 0), 0);
     EXPECT_EQ(entry("FIELDNAME"), "20:-1 two|three||0");
+    // Each text comes with its NUL and no further: the rest of each field stays.
+    for (char *f : {current_token.def_text1, current_token.def_text2, current_token.def_text3})
+        std::memset(f, '#', TPLEX_TEXT_SIZE);
+    EXPECT_EQ(entry("FIELDNAME"), "20:-1 two|three||0");
+    EXPECT_EQ((std::string{tok.def_text1[4], tok.def_text2[6], tok.def_text3[1]}), "###");
     // Inserting over a found name keeps the entry and drops its definition.
     EXPECT_EQ(dict_insert(21, 7, "FIELDNAME"), 0);
     EXPECT_EQ(entry("FIELDNAME"), "21:7");
