@@ -119,7 +119,9 @@ status_code scan_number(std::uint8_t c, bool negative) {
         p = q;
     }
     take_up_to(p);
-    t[n] = '\0';
+    // The NUL and zeros after it, as every number's text is padded (what
+    // the copy above took past the digits is not the text's).
+    std::memset(t + n, 0, 16);
     if (result < 0) {
         current_token.value = static_cast<int32_t>(number);
         return result;

@@ -489,10 +489,14 @@ TPLEX_HOT_INLINE bool take_short_number_at(const unsigned char *p, std::uint8_t 
             number = reversed >> (16 - k);
         }
     }
+    // The digits, then 16 zero bytes from the NUL on, as a word's text is
+    // padded: what follows a number in its buffer is not the record's (after
+    // a long line's last number it lies past the line, in the frame's other
+    // fields, the stream's address among them).
     char *t = current_token.text;
     _mm_storeu_si128(reinterpret_cast<__m128i *>(t),
                      _mm_loadu_si128(reinterpret_cast<const __m128i *>(d)));
-    t[k] = '\0';
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(t + k), _mm_setzero_si128());
     current_token.kind = tk_number;
     current_token.value = static_cast<std::int32_t>(negative ? 0u - number : number);
     take_up_to(d + k);

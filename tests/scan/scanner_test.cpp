@@ -2,6 +2,7 @@
 // the places of tokens and failures.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,23 @@ TEST(Scanner, LongTokensKeepTheirFirstCharacters) {
     expect_tokens({{digits + " x", "n:12345:" + digits.substr(0, 128) + " id:X eof"},
                    {std::string(130, 'w') + " x", "id:" + std::string(128, 'W') + " id:X eof"},
                    {"\"" + body + "\" x", "s:" + body.substr(0, 2499) + " id:X eof"}});
+}
+
+// What follows a number in its buffer is not its text: after a full line's
+// last number it would be the frame's other fields, the stream's address too.
+TEST(Scanner, NumbersPadTheirTextWithZeros) {
+    for (const std::string &line : {std::string("12 abcdefghijklmnopqrst"),
+                                   std::string(4990, 'x') + " 0x1F 7\n"}) {
+        LexSession s;
+        token_record *t = nullptr;
+        sc_lex_setup(&t, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(s.open(line), 1);
+        for (status_code r = sc_next_token(); r != tk_end_of_input; r = sc_next_token()) {
+            if (r != tk_number) continue;
+            const std::size_t k = std::strlen(t->text);
+            EXPECT_EQ(std::string(t->text + k, 16), std::string(16, '\0')) << t->text;
+        }
+    }
 }
 
 TEST(Directives, Regions) {
