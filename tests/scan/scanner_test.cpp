@@ -92,8 +92,8 @@ TEST(Scanner, LongTokensKeepTheirFirstCharacters) {
 // What follows a number in its buffer is not its text: after a full line's
 // last number it would be the frame's other fields, the stream's address too.
 TEST(Scanner, NumbersPadTheirTextWithZeros) {
-    for (const std::string &line : {std::string("12 abcdefghijklmnopqrst"),
-                                   std::string(4990, 'x') + " 0x1F 7\n"}) {
+    for (const std::string &line :
+         {std::string("12 abcdefghijklmnopqrst"), std::string(4990, 'x') + " 0x1F 7\n"}) {
         LexSession s;
         token_record *t = nullptr;
         sc_lex_setup(&t, nullptr, nullptr, nullptr, nullptr);
