@@ -121,7 +121,7 @@ status_code scan_number(std::uint8_t c, bool negative) {
     take_up_to(p);
     // The NUL and zeros after it, as every number's text is padded (what
     // the copy above took past the digits is not the text's).
-    std::memset(t + n, 0, 16);
+    std::memset(t + n, 0, read_slack);
     if (result < 0) {
         current_token.value = static_cast<int32_t>(number);
         return result;

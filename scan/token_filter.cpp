@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "dict/dictionary.h"
-#include "scan/dead_region.h"
 #include "scan/preprocessor.h"
 #include "scan/reader.h"
 #include "scan/regions.h"
@@ -401,6 +400,22 @@ TPLEX_NOINLINE bool one_more_dropped(dropped_count &count) {
         count.dropped = 0;
     }
     return ++count.dropped > max_dropped_from_bodies;
+}
+
+// A switched-off region's run of tokens, with no body pending: dropped up
+// to the first that the general loop must see (a hash word, the end of
+// input, or any token once a body is pending), which is returned as the scan
+// returns it. The scan's own loop, so every token dropped makes the writes it
+// makes anywhere (a later token may leave a field as a dropped one wrote
+// it); what a region saves is the general loop's round for each token: no
+// token given back or region to look at again, nothing to count while no
+// body is pending. (Taking operators and words here straight from the buffer
+// measured slower.)
+TPLEX_NOINLINE status_code drop_dead_tokens() {
+    for (;;) {
+        const status_code r = scan<true>();
+        if (r == tk_hash_word || r == tk_end_of_input || pending_bodies() != 0) return r;
+    }
 }
 
 // The filter's general loop, where the scan inlines too: hash words are executed, ends of line
