@@ -127,7 +127,7 @@ inline bool same_padded(const char *a, const char *b, std::size_t n) {
 // (found false), or no_slot when every slot is taken by other names. A
 // padded key is ASCII followed by zero bytes up to 16 past its end.
 template <bool padded>
-std::uint16_t probe(const char *key, std::size_t n, bool &found) {
+TPLEX_HOT_INLINE std::uint16_t probe(const char *key, std::size_t n, bool &found) {
 #if TPLEX_SSE2
     const std::uint16_t h = padded && n >= 1 ? hash_padded(key, n) : hash_key(key, n);
 #else
@@ -172,8 +172,9 @@ static_assert(text_size - 1 <= UINT16_MAX, "a definition's lengths are 16-bit");
 namespace {
 
 // A padded key is the token's own text, which already reads as the name.
+// Inlined, with the probe, into each lookup of a word (short and long).
 template <bool padded>
-status_code lookup_key(const char *key, std::size_t n) {
+TPLEX_HOT_INLINE status_code lookup_key(const char *key, std::size_t n) {
     current_token.has_definition = 0;
     if (!dict_ready()) return 0;
     bool found = false;
@@ -189,6 +190,9 @@ void new_memo_generation() {
     if (++dictionary.probe_memos.generation ==
         memo_no_token) {  // after 2^31 changes: empty them for real
         std::memset(dictionary.probe_memos.memo, 0, sizeof dictionary.probe_memos.memo);
+#if TPLEX_SSE2
+        std::memset(dictionary.long_memos, 0, sizeof dictionary.long_memos);
+#endif
         dictionary.probe_memos.generation = 1;
     }
 }
@@ -220,26 +224,49 @@ status_code dict_lookup(char *name) {
     return lookup_key<false>(name, key_length(name));
 }
 
+namespace {
+
+// The outcome of the lookup of the record's text just made (r: 1 found, 0
+// not found), to be kept in the current generation.
+inline probe_memo outcome_of(status_code r, std::uint64_t w0, std::uint64_t w1) {
+    const dict_entry *e = r == 1 ? dictionary.slots[current_token.slot] : nullptr;
+    const bool token = e == nullptr || (e->definition == nullptr && kind_is_token(e->kind));
+    return probe_memo{w0,
+                      w1,
+                      dictionary.probe_memos.generation | (token ? 0 : memo_no_token),
+                      current_token.slot,
+                      e != nullptr ? e->code : std::int16_t{0},
+                      e != nullptr ? e->kind : std::uint8_t{tk_new_identifier},
+                      e == nullptr               ? memo_absent
+                      : e->definition != nullptr ? memo_defined
+                                                 : memo_plain};
+}
+
+}  // namespace
+
 status_code dict_lookup_token(std::size_t length) {
     const status_code r = lookup_key<true>(current_token.text, length);
     // Nothing is kept without a table, nor when the table is full.
     if (length > probe_memo_key_max || !dict_ready() || r < 0) return r;
     const std::uint64_t w0 = dict_word_at(current_token.text),
                         w1 = dict_word_at(current_token.text + 8);
-    const dict_entry *e = r == 1 ? dictionary.slots[current_token.slot] : nullptr;
-    const bool token = e == nullptr || (e->definition == nullptr && kind_is_token(e->kind));
-    probe_memo_for(w0, w1) =
-        probe_memo{w0,
-                   w1,
-                   dictionary.probe_memos.generation | (token ? 0 : memo_no_token),
-                   current_token.slot,
-                   e != nullptr ? e->code : std::int16_t{0},
-                   e != nullptr ? e->kind : std::uint8_t{tk_new_identifier},
-                   e == nullptr               ? memo_absent
-                   : e->definition != nullptr ? memo_defined
-                                              : memo_plain};
+    probe_memo_for(w0, w1) = outcome_of(r, w0, w1);
     return r;
 }
+
+#if TPLEX_SSE2
+status_code dict_lookup_long_token(std::size_t length) {
+    const status_code r = lookup_key<true>(current_token.text, length);
+    if (length > long_memo_key_max || !dict_ready() || r < 0) return r;
+    const long_name k = long_name_of(length);
+    long_probe_memo &m = long_memo_for(k);
+    m.outcome =
+        outcome_of(r, dict_word_at(current_token.text), dict_word_at(current_token.text + 8));
+    _mm_store_si128(reinterpret_cast<__m128i *>(m.rest), k.middle);
+    _mm_store_si128(reinterpret_cast<__m128i *>(m.rest + 2), k.end);
+    return r;
+}
+#endif
 
 status_code dict_insert(std::uint8_t kind, std::int16_t code, const char *name) {
     if (!dict_ready()) return TPLEX_NOT_INITIALISED;

@@ -94,6 +94,23 @@ struct probe_memo_table {
     probe_memo memo[probe_memo_count]{};
     std::uint32_t generation = 1;
 };
+
+#if TPLEX_SSE2
+// The outcomes of names of 17 to 48 characters, kept as the short ones are
+// and ended by the same generations: a long name met again (a process's
+// state, a signal) costs three 16-byte compares instead of a hash of its
+// whole name and a probe. Its first 16 bytes are the outcome's two words,
+// the next 32 follow it, zero-padded: a name has no zero byte, so the 48
+// bytes say its length too. Each outcome is one cache line. Without the
+// 16-byte path a long name is probed every time.
+struct alignas(64) long_probe_memo {
+    probe_memo outcome;
+    std::uint64_t rest[4];  // characters 16 to 47, zero-padded
+};
+inline constexpr std::size_t long_memo_key_max = 48;  // characters of the longest name kept
+inline constexpr std::size_t long_memo_count = 256;   // a power of two: 16 KiB
+static_assert(sizeof(long_probe_memo) == 64);
+#endif
 // The kinds of word that are no token of their own, said once: a name with
 // a body (read in its place), a hash word, a word of kind 0 and one read as
 // an end of line. The filter's general loop takes them.
@@ -138,6 +155,11 @@ constexpr reserved_word_table make_reserved_word_table() {
 // by address (writable, as the parser sees it; built once, never reset).
 struct dictionary_state {
     probe_memo_table probe_memos;  // first: a memo's address is the table's plus its offset
+#if TPLEX_SSE2
+    // Beside the short ones, whose neighbouring pages are mapped anyway:
+    // 16 KiB more at most.
+    long_probe_memo long_memos[long_memo_count]{};
+#endif
     dict_entry **slots = nullptr;
     reserved_word_table reserved_words = make_reserved_word_table();
     std::uint16_t shown_length1 = 0;  // characters in def_text1, when has_definition says 1
@@ -230,6 +252,39 @@ TPLEX_HOT_INLINE void dict_show_entry(const dict_entry &e, bool text_is_name) {
 // characters are ASCII, and which it has followed with read_slack zero
 // bytes. Same results as dict_lookup; the outcome is kept for a short name.
 TPLEX_INTERNAL status_code dict_lookup_token(std::size_t length);
+#if TPLEX_SSE2
+// dict_lookup_token for a name of more than 16 characters; the outcome is
+// kept for one of at most 48.
+TPLEX_INTERNAL status_code dict_lookup_long_token(std::size_t length);
+#endif
+
+// The kind a word reads as, from its kept outcome, with the record as
+// dict_lookup_token would leave it. An entry with a definition is shown
+// from the entry itself.
+TPLEX_HOT_INLINE std::uint16_t dict_kept_kind(const probe_memo &m) {
+    current_token.has_definition = 0;
+    current_token.slot = m.slot;
+    if (m.found == memo_defined) {
+        dict_show_entry(*dictionary.slots[m.slot], true);
+        return current_token.kind;
+    }
+    current_token.kind = m.kind;
+    const std::int32_t code = m.code;
+    current_token.value = m.found == memo_plain ? code : current_token.value;
+    return m.kind;
+}
+// The kind a word reads as, from a lookup (dict_lookup_token, or
+// dict_lookup_long_token for a long name).
+template <bool long_name = false>
+inline std::uint16_t dict_lookup_kind(std::size_t length) {
+#if TPLEX_SSE2
+    const status_code r = long_name ? dict_lookup_long_token(length) : dict_lookup_token(length);
+#else
+    const status_code r = dict_lookup_token(length);
+#endif
+    if (r != 1) current_token.kind = tk_new_identifier;
+    return current_token.kind;
+}
 
 // The scanner's one lookup of a word, in the scan loop: the kind the word
 // reads as (tk_new_identifier for a name not found, whose value stays as it
@@ -253,20 +308,8 @@ TPLEX_HOT_INLINE std::uint16_t dict_word_kind(std::size_t length, [[maybe_unused
     const bool kept = length <= probe_memo_key_max && m.word0 == w0 && m.word1 == w1 &&
                       (m.generation & ~memo_no_token) == dictionary.probe_memos.generation;
 #endif
-    if (kept) {
-        current_token.has_definition = 0;
-        current_token.slot = m.slot;
-        if (m.found == memo_defined) {
-            dict_show_entry(*dictionary.slots[m.slot], true);
-            return current_token.kind;
-        }
-        current_token.kind = m.kind;
-        const std::int32_t code = m.code;
-        current_token.value = m.found == memo_plain ? code : current_token.value;
-        return m.kind;
-    }
-    if (dict_lookup_token(length) != 1) current_token.kind = tk_new_identifier;
-    return current_token.kind;
+    if (kept) return dict_kept_kind(m);
+    return dict_lookup_kind(length);
 }
 
 #if TPLEX_SSE2
@@ -290,6 +333,65 @@ TPLEX_HOT_INLINE const probe_memo *dict_token_memo(__m128i name) {
     return kept ? &m : nullptr;
 }
 #endif
+
+#if TPLEX_SSE2
+// A long name's key: the text's bytes 0 to 15, 16 to 31 and 32 to 47, the
+// last zero for a name of at most 32 characters (the text is followed by
+// 16 zero bytes, so each chunk holds the name and zeros, no byte past them).
+struct long_name {
+    __m128i head, middle, end;
+};
+TPLEX_HOT_INLINE long_name long_name_of(std::size_t length) {
+    const auto *t = reinterpret_cast<const __m128i *>(current_token.text);
+    return {_mm_loadu_si128(t), _mm_loadu_si128(t + 1),
+            length > 32 ? _mm_loadu_si128(t + 2) : _mm_setzero_si128()};
+}
+// Where the outcome of a long name is kept: the three chunks folded, the
+// second and third turned onto other lanes, then hashed much as a short
+// name's.
+TPLEX_HOT_INLINE long_probe_memo &long_memo_for(const long_name &k) {
+    const __m128i x = _mm_xor_si128(_mm_xor_si128(k.head, _mm_shuffle_epi32(k.middle, 0x4E)),
+                                    _mm_shuffle_epi32(k.end, 0x93));
+#if TPLEX_MEMO_IN_VECTOR
+    return dictionary.long_memos[probe_memo_index(x) >> 3];
+#else
+    const auto w0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(x));
+    const auto w1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x)));
+    // The product's top byte depends little on the words' high bytes,
+    // where names that differ only in their last characters often differ:
+    // bits 32 to 39 are folded in.
+    const std::uint64_t h = (w0 ^ (w1 << 29 | w1 >> 35)) * 0xD6E8FEB86659FD93ull;
+    return dictionary.long_memos[(h >> 32 ^ h >> 56) & (long_memo_count - 1)];
+#endif
+}
+static_assert(long_memo_count == 1u << 8, "long_memo_for takes 8 bits");
+// Whether m keeps the outcome of the name k, in any generation.
+TPLEX_HOT_INLINE bool long_memo_holds(const long_probe_memo &m, const long_name &k) {
+    const auto *words = reinterpret_cast<const __m128i *>(&m.outcome.word0);
+    const auto *rest = reinterpret_cast<const __m128i *>(m.rest);
+    const __m128i same =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(k.head, _mm_load_si128(words)),
+                                    _mm_cmpeq_epi8(k.middle, _mm_load_si128(rest))),
+                      _mm_cmpeq_epi8(k.end, _mm_load_si128(rest + 1)));
+    return _mm_movemask_epi8(same) == 0xFFFF;
+}
+// The outcome kept in this generation for the record's text, a name of
+// length characters (17 to 128), or null.
+TPLEX_HOT_INLINE const probe_memo *dict_long_memo(std::size_t length) {
+    if (length > long_memo_key_max) return nullptr;
+    const long_name k = long_name_of(length);
+    const long_probe_memo &m = long_memo_for(k);
+    const bool kept = long_memo_holds(m, k) &&
+                      (m.outcome.generation & ~memo_no_token) == dictionary.probe_memos.generation;
+    return kept ? &m.outcome : nullptr;
+}
+#endif
+
+// Whether a kept outcome says its word is a plain token of its own (its
+// generation has no memo_no_token).
+inline bool dict_memo_is_token(const probe_memo &m) {
+    return m.generation == dictionary.probe_memos.generation;
+}
 
 // The record as the lookup of a word leaves it, from an outcome that says
 // the word is a plain token of its own; its kind.

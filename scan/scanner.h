@@ -170,11 +170,20 @@ TPLEX_HOT_INLINE std::uint16_t word_kind(std::size_t n, const std::uint64_t *key
 }
 
 // A long word (take_long_word) taken, classified, and its kind handed to
-// Use::word_of_kind; out of line, so that the quick path keeps no registers
-// for it.
+// Use::word_of_kind, or, when its kept outcome says it is a plain token of
+// its own, shown from that outcome and handed to Use::token_word; out of
+// line, so that the quick path keeps no registers for it.
 template <class Use>
 TPLEX_NOINLINE status_code read_long_word(const unsigned char *p) {
     const std::size_t n = take_long_word(p, *p);
+#if TPLEX_SSE2
+    if (n > probe_memo_key_max) {
+        const probe_memo *m = dict_long_memo(n);
+        if (m == nullptr) return Use::word_of_kind(dict_lookup_kind<true>(n));
+        if (dict_memo_is_token(*m)) return Use::token_word(*m);
+        return Use::word_of_kind(dict_kept_kind(*m));
+    }
+#endif
     const std::uint64_t key[2] = {dict_word_at(current_token.text),
                                   dict_word_at(current_token.text + 8)};
     return Use::word_of_kind(word_kind(n, key));

@@ -94,24 +94,51 @@ TEST(Dictionary, DefinitionsAndLongNames) {
     EXPECT_EQ(entry(std::string(128, 'k') + "OTHER"), "25:2");
 }
 
-// The scanner keeps its recent lookups of short words: every change of the table must reach it.
+// The scanner keeps its recent lookups of words of up to 48 characters: every change of the table
+// must reach it, for a short name and for one of each further 16 characters.
 TEST(Dictionary, ScannedWordsSeeEveryChangeOfTheTable) {
+    for (const std::string &w : {std::string("W"), std::string("CUR_ALERT_TRANSFER_PTR"),
+                                 std::string(32, 'L') + "_NEXT"}) {
+        test::LexSession s;
+        std::string text;
+        for (int i = 0; i < 8; ++i) text += w + " ";
+        ASSERT_EQ(s.open(text + "state"), 1);
+        EXPECT_EQ(test::next(), "id:" + w);
+        ASSERT_EQ(insert(20, 5, w), 0);
+        EXPECT_EQ(test::next(), "k20:5:" + w);
+        ASSERT_EQ(lookup(w), 1);
+        dict_discard();
+        EXPECT_EQ(test::next(), "id:" + w);
+        ASSERT_EQ(insert(21, 6, w), 0);
+        EXPECT_EQ(test::next(), "k21:6:" + w);
+        ASSERT_EQ(lookup(w), 1);
+        dict_set_kind(22, 8);
+        EXPECT_EQ(test::next(), "k22:8:" + w);
+        ASSERT_EQ(dict_attach_texts("body", "", "", 0, 0, 0), 0);  // at the word's slot
+        for (int i = 0; i < 2; ++i) {  // met again, still shown with its definition
+            EXPECT_EQ(test::next(), "k22:8:" + w);
+            EXPECT_EQ(current_token.has_definition, 1);
+        }
+        dict_clear();
+        EXPECT_EQ(test::next(), "id:" + w);
+        EXPECT_EQ(test::next(), "id:STATE");  // the keywords went with the rest
+    }
+}
+
+// More long names than places to keep them, sharing their first 16 or 32 characters: each one,
+// read twice, is itself whichever shares its place (half of them declared, each with its own code).
+TEST(Dictionary, ScannedLongNamesKeptApart) {
     test::LexSession s;
-    ASSERT_EQ(s.open("w w w w w w state"), 1);
-    EXPECT_EQ(test::next(), "id:W");
-    ASSERT_EQ(insert(20, 5, "W"), 0);
-    EXPECT_EQ(test::next(), "k20:5:W");
-    ASSERT_EQ(lookup("W"), 1);
-    dict_discard();
-    EXPECT_EQ(test::next(), "id:W");
-    ASSERT_EQ(insert(21, 6, "W"), 0);
-    EXPECT_EQ(test::next(), "k21:6:W");
-    ASSERT_EQ(dict_attach_texts("body", "", "", 0, 0, 0), 0);  // at W's slot
-    EXPECT_EQ(test::next(), "k21:6:W");
-    EXPECT_STREQ(current_token.def_text1, "body");
-    dict_clear();
-    EXPECT_EQ(test::next(), "id:W");
-    EXPECT_EQ(test::next(), "id:STATE");  // the keywords went with the rest
+    std::string text, expected;
+    for (int i = 0; i < 300; ++i) {
+        const std::string w = std::string(i % 2 != 0 ? 32 : 16, 'P') + std::to_string(i * 7919);
+        const bool declared = i % 4 < 2;
+        EXPECT_EQ(declared ? insert(20, static_cast<std::int16_t>(i), w) : 0, 0);
+        text += w + "\n";
+        expected += (declared ? "k20:" + std::to_string(i) + ":" : "id:") + w + " ";
+    }
+    ASSERT_EQ(s.open(text + text), 1);
+    EXPECT_EQ(test::rest(), expected + expected + "eof");
 }
 
 // dict_list with standard input read from the given bytes: what it printed, "|", the next byte.
