@@ -108,7 +108,10 @@ struct alignas(64) long_probe_memo {
     std::uint64_t rest[4];  // characters 16 to 47, zero-padded
 };
 inline constexpr std::size_t long_memo_key_max = 48;  // characters of the longest name kept
-inline constexpr std::size_t long_memo_count = 256;   // a power of two: 16 KiB
+// 128 of them: 8 KiB, which leaves the process's peak memory as it was;
+// 256 missed a fifth less on the language's own text, but their pages
+// raised the peak by up to 0.2 MiB in some runs.
+inline constexpr std::size_t long_memo_count = 128;  // a power of two
 static_assert(sizeof(long_probe_memo) == 64);
 #endif
 // The kinds of word that are no token of their own, said once: a name with
@@ -157,7 +160,7 @@ struct dictionary_state {
     probe_memo_table probe_memos;  // first: a memo's address is the table's plus its offset
 #if TPLEX_SSE2
     // Beside the short ones, whose neighbouring pages are mapped anyway:
-    // 16 KiB more at most.
+    // 8 KiB more at most.
     long_probe_memo long_memos[long_memo_count]{};
 #endif
     dict_entry **slots = nullptr;
@@ -353,7 +356,7 @@ TPLEX_HOT_INLINE long_probe_memo &long_memo_for(const long_name &k) {
     const __m128i x = _mm_xor_si128(_mm_xor_si128(k.head, _mm_shuffle_epi32(k.middle, 0x4E)),
                                     _mm_shuffle_epi32(k.end, 0x93));
 #if TPLEX_MEMO_IN_VECTOR
-    return dictionary.long_memos[probe_memo_index(x) >> 3];
+    return dictionary.long_memos[probe_memo_index(x) >> 4];
 #else
     const auto w0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(x));
     const auto w1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x)));
@@ -364,7 +367,7 @@ TPLEX_HOT_INLINE long_probe_memo &long_memo_for(const long_name &k) {
     return dictionary.long_memos[(h >> 32 ^ h >> 56) & (long_memo_count - 1)];
 #endif
 }
-static_assert(long_memo_count == 1u << 8, "long_memo_for takes 8 bits");
+static_assert(long_memo_count == 1u << 7, "long_memo_for takes 7 bits");
 // Whether m keeps the outcome of the name k, in any generation.
 TPLEX_HOT_INLINE bool long_memo_holds(const long_probe_memo &m, const long_name &k) {
     const auto *words = reinterpret_cast<const __m128i *>(&m.outcome.word0);
