@@ -261,6 +261,16 @@ TPLEX_INTERNAL status_code dict_lookup_token(std::size_t length);
 TPLEX_INTERNAL status_code dict_lookup_long_token(std::size_t length);
 #endif
 
+// Whether an outcome was kept in the current generation, whatever it says.
+inline bool dict_memo_current(const probe_memo &m) {
+    return (m.generation & ~memo_no_token) == dictionary.probe_memos.generation;
+}
+// Whether a kept outcome is current and says its word is a plain token of
+// its own (its generation has no memo_no_token).
+inline bool dict_memo_is_token(const probe_memo &m) {
+    return m.generation == dictionary.probe_memos.generation;
+}
+
 // The kind a word reads as, from its kept outcome, with the record as
 // dict_lookup_token would leave it. An entry with a definition is shown
 // from the entry itself.
@@ -278,10 +288,10 @@ TPLEX_HOT_INLINE std::uint16_t dict_kept_kind(const probe_memo &m) {
 }
 // The kind a word reads as, from a lookup (dict_lookup_token, or
 // dict_lookup_long_token for a long name).
-template <bool long_name = false>
+template <bool long_word = false>
 inline std::uint16_t dict_lookup_kind(std::size_t length) {
 #if TPLEX_SSE2
-    const status_code r = long_name ? dict_lookup_long_token(length) : dict_lookup_token(length);
+    const status_code r = long_word ? dict_lookup_long_token(length) : dict_lookup_token(length);
 #else
     const status_code r = dict_lookup_token(length);
 #endif
@@ -305,11 +315,11 @@ TPLEX_HOT_INLINE std::uint16_t dict_word_kind(std::size_t length, [[maybe_unused
         length <= probe_memo_key_max &&
         _mm_movemask_epi8(_mm_cmpeq_epi8(
             name, _mm_load_si128(reinterpret_cast<const __m128i *>(&m.word0)))) == 0xFFFF &&
-        (m.generation & ~memo_no_token) == dictionary.probe_memos.generation;
+        dict_memo_current(m);
 #else
     const probe_memo &m = probe_memo_for(w0, w1);
-    const bool kept = length <= probe_memo_key_max && m.word0 == w0 && m.word1 == w1 &&
-                      (m.generation & ~memo_no_token) == dictionary.probe_memos.generation;
+    const bool kept =
+        length <= probe_memo_key_max && m.word0 == w0 && m.word1 == w1 && dict_memo_current(m);
 #endif
     if (kept) return dict_kept_kind(m);
     return dict_lookup_kind(length);
@@ -325,13 +335,12 @@ TPLEX_HOT_INLINE const probe_memo *dict_token_memo(__m128i name) {
     const bool kept =
         _mm_movemask_epi8(_mm_cmpeq_epi8(
             name, _mm_load_si128(reinterpret_cast<const __m128i *>(&m.word0)))) == 0xFFFF &&
-        m.generation == dictionary.probe_memos.generation;
+        dict_memo_is_token(m);
 #else
     const auto w0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(name));
     const auto w1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name)));
     const probe_memo &m = probe_memo_for(w0, w1);
-    const bool kept =
-        m.word0 == w0 && m.word1 == w1 && m.generation == dictionary.probe_memos.generation;
+    const bool kept = m.word0 == w0 && m.word1 == w1 && dict_memo_is_token(m);
 #endif
     return kept ? &m : nullptr;
 }
@@ -384,17 +393,10 @@ TPLEX_HOT_INLINE const probe_memo *dict_long_memo(std::size_t length) {
     if (length > long_memo_key_max) return nullptr;
     const long_name k = long_name_of(length);
     const long_probe_memo &m = long_memo_for(k);
-    const bool kept = long_memo_holds(m, k) &&
-                      (m.outcome.generation & ~memo_no_token) == dictionary.probe_memos.generation;
+    const bool kept = long_memo_holds(m, k) && dict_memo_current(m.outcome);
     return kept ? &m.outcome : nullptr;
 }
 #endif
-
-// Whether a kept outcome says its word is a plain token of its own (its
-// generation has no memo_no_token).
-inline bool dict_memo_is_token(const probe_memo &m) {
-    return m.generation == dictionary.probe_memos.generation;
-}
 
 // The record as the lookup of a word leaves it, from an outcome that says
 // the word is a plain token of its own; its kind.
